@@ -1,0 +1,192 @@
+#include "app/TApplication.h"
+
+#include "app/ErrorText.h"
+#include "controls/CancelMode.h"
+#include "controls/SystemColors.h"
+#include "platform/Exceptions.h"
+#include "platform/Guard.h"
+#include "platform/ShowCommand.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPointer>
+#include <QToolTip>
+
+#include <dlfcn.h>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+QString messageOf(std::exception_ptr error, QString* className)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        if (className)
+            *className = QString::fromLatin1(e.ClassName());
+        return e.Message();
+    } catch (const std::bad_alloc&) {
+        if (className)
+            *className = QStringLiteral("EOutOfMemory");
+        return QStringLiteral("Out of memory");
+    } catch (const std::exception& e) {
+        if (className)
+            *className = QStringLiteral("Exception");
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        if (className)
+            *className = QStringLiteral("Exception");
+        return QString();
+    }
+}
+
+bool isSilent(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The offset of a code address within the program image.
+quintptr imageOffset(void* place)
+{
+    Dl_info info{};
+    if (place && dladdr(place, &info) && info.dli_fbase)
+        return quintptr(place) - quintptr(info.dli_fbase);
+    return quintptr(place);
+}
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv)
+    : m_qt(new QApplication(argc, argv))
+{
+    Application = this;
+    QCoreApplication::setApplicationName(QStringLiteral("sonvel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("sonvel"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mainicon.ico")));
+    // Faces that stand in for the layouts' fonts, all with Cyrillic.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
+    QFont::insertSubstitution(QStringLiteral("Arial Black"), QStringLiteral("DejaVu Sans"));
+    QFont::insertSubstitution(QStringLiteral("Monotype Corsiva"), QStringLiteral("Z003"));
+    HintColor = systemColor(SystemColor::clInfoBk);
+    guard::setReporter([this](std::exception_ptr e) { ShowException(e); });
+}
+
+TApplication::~TApplication()
+{
+    guard::setReporter({});
+    m_hints.setEnabled(false);
+    for (auto it = m_forms.rbegin(); it != m_forms.rend(); ++it)
+        delete *it;
+    m_forms.clear();
+    Application = nullptr;
+    delete m_qt;
+}
+
+bool TApplication::createForm(void* place, const std::function<QWidget*()>& create,
+                              const std::function<void()>& clear)
+{
+    QWidget* form = nullptr;
+    try {
+        form = create();
+    } catch (...) {
+        clear();
+        showStartupError(std::current_exception(), place);
+        return false;
+    }
+    m_forms.push_back(form);
+    if (!m_mainForm) {
+        m_mainForm = form;
+        form->setAttribute(Qt::WA_QuitOnClose, true);
+    } else {
+        // Closing any other window only hides it.
+        form->setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    return true;
+}
+
+void TApplication::showStartupError(std::exception_ptr error, void* place)
+{
+    QString className;
+    const QString message = messageOf(error, &className);
+    const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
+                    startupErrorText(className, module, imageOffset(place), message),
+                    QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void TApplication::ShowException(std::exception_ptr error)
+{
+    // A pressed button or a drag in progress is cancelled.
+    if (QWidget* grabber = QWidget::mouseGrabber()) {
+        grabber->releaseMouse();
+        QEvent cancel(CancelModeEvent());
+        QCoreApplication::sendEvent(grabber, &cancel);
+    }
+    if (isSilent(error))
+        return;
+    const QString text = errorReportText(messageOf(error, nullptr));
+    QPointer<QWidget> window = QApplication::activeWindow();
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    QMessageBox box(QMessageBox::Critical, Title, text, QMessageBox::Ok, window);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    if (window) {
+        window->activateWindow();
+        if (focus)
+            focus->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TApplication::ShowWindow(QWidget* window)
+{
+    if (!window->isVisible())
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+int TApplication::Run()
+{
+    if (!m_mainForm)
+        return 1;
+    m_hints.setPause(HintPause);
+    m_hints.setHidePause(HintHidePause);
+    m_hints.setEnabled(ShowHint);
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, HintColor);
+    tips.setColor(QPalette::Window, HintColor);
+    QToolTip::setPalette(tips);
+
+    switch (launcherShowCommand()) {
+    case ShowCommand::Maximized:
+        m_mainForm->showMaximized();
+        break;
+    case ShowCommand::Minimized:
+        m_mainForm->showMinimized();
+        break;
+    case ShowCommand::Normal:
+        ShowWindow(m_mainForm);
+        break;
+    }
+    const int code = QApplication::exec();
+    for (QWidget* form : m_forms)
+        form->hide();
+    m_hints.setEnabled(false);
+    for (auto it = m_forms.rbegin(); it != m_forms.rend(); ++it)
+        delete *it;
+    m_forms.clear();
+    m_mainForm = nullptr;
+    return code;
+}

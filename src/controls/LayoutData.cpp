@@ -1,0 +1,129 @@
+#include "controls/LayoutData.h"
+
+#include "controls/Cursors.h"
+#include "controls/SystemColors.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+bool hasOwnFont(const QWidget* w)
+{
+    return w->property("FontPx").isValid();
+}
+
+QFont layoutFont(const QWidget* w, double pxFactor)
+{
+    QFont f(w->property("FontFamily").toString());
+    f.setPixelSize(std::max(1, int(std::lround(w->property("FontPx").toInt() * pxFactor))));
+    f.setBold(w->property("FontBold").toBool());
+    f.setItalic(w->property("FontItalic").toBool());
+    return f;
+}
+
+void applyColors(QWidget* w)
+{
+    QPalette pal = w->palette();
+    bool changed = false;
+    const QColor back = colorByName(w->property("Color").toString());
+    if (back.isValid()) {
+        pal.setColor(QPalette::Window, back);
+        pal.setColor(QPalette::Base, back);
+        pal.setColor(QPalette::Button, back);
+        w->setAutoFillBackground(true);
+        changed = true;
+    }
+    const QColor text = colorByName(w->property("FontColor").toString());
+    if (text.isValid()) {
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            pal.setColor(group, QPalette::WindowText, text);
+            pal.setColor(group, QPalette::Text, text);
+            pal.setColor(group, QPalette::ButtonText, text);
+        }
+        changed = true;
+    }
+    if (changed)
+        w->setPalette(pal);
+}
+
+// Keeps the widgets marked AnchorRight at their distance to the right edge.
+class RightAnchor : public QObject {
+public:
+    RightAnchor(QWidget* form) : QObject(form), m_form(form)
+    {
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (w->property("AnchorRight").toBool())
+                m_anchored.push_back({w, form->width() - w->x()});
+        }
+        form->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == m_form && e->type() == QEvent::Resize) {
+            for (const auto& [w, distance] : m_anchored)
+                w->move(m_form->width() - distance, w->y());
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_form;
+    std::vector<std::pair<QWidget*, int>> m_anchored;
+};
+
+} // namespace
+
+double layoutScale(const QFont& windowFont, int designTextHeight)
+{
+    const int measured = QFontMetrics(windowFont).height();
+    if (designTextHeight <= 0 || measured == designTextHeight)
+        return 1.0;
+    return double(measured) / designTextHeight;
+}
+
+void applyLayoutData(QWidget* form)
+{
+    const int designPpi = form->property("PixelsPerInch").toInt();
+    const QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    const double ppi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    const double pxFactor = (designPpi > 0 && std::lround(ppi) != designPpi) ? ppi / designPpi : 1.0;
+
+    if (hasOwnFont(form))
+        form->setFont(layoutFont(form, pxFactor));
+    const double scale = layoutScale(form->font(), form->property("TextHeight").toInt());
+
+    auto scaled = [scale](int v) { return int(std::lround(v * scale)); };
+    const QList<QWidget*> children = form->findChildren<QWidget*>();
+    for (QWidget* w : children) {
+        if (hasOwnFont(w)) {
+            QFont f = layoutFont(w, pxFactor);
+            if (scale != 1.0)
+                f.setPixelSize(scaled(f.pixelSize()));
+            w->setFont(f);
+        }
+        applyColors(w);
+        const QString cursor = w->property("Cursor").toString();
+        if (!cursor.isEmpty())
+            w->setCursor(stockCursor(cursor));
+        if (scale != 1.0 && w->parentWidget() == form) {
+            const QRect g = w->geometry();
+            w->setGeometry(scaled(g.x()), scaled(g.y()), scaled(g.width()), scaled(g.height()));
+        }
+    }
+    applyColors(form);
+    form->resize(scaled(form->width()), scaled(form->height()));
+    for (QWidget* w : children) {
+        if (auto* label = qobject_cast<QLabel*>(w); label && w->property("AutoSize").toBool())
+            label->adjustSize();
+    }
+    new RightAnchor(form);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Reads the layout settings that a .ui file carries as dynamic properties and
+// that the toolkit has no property for: pixel-sized fonts (FontFamily, FontPx,
+// FontBold, FontItalic), colours by name (Color for the background, FontColor
+// for text), stock cursors (Cursor), AutoSize of labels, anchoring to the right
+// edge (AnchorRight). Then applies the scaling rule for screens that differ
+// from the design density (PixelsPerInch, TextHeight of the form).
+class QWidget;
+class QFont;
+
+void applyLayoutData(QWidget* form);
+
+// The factor the layout is scaled by: measured height of "0" in the window font
+// over the design text height (1 when they are equal).
+double layoutScale(const QFont& windowFont, int designTextHeight);

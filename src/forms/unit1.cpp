@@ -1,0 +1,90 @@
+#include "forms/unit1.h"
+
+#include "ui_unit1.h"
+
+#include "controls/LayoutData.h"
+#include "platform/Guard.h"
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TForm1>())
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    applyLayoutData(this);
+    setFixedSize(size());
+    move(311, 200);
+    bindEvents();
+    linkControls();
+    m_ui->FileListBox1->setFocus();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::bindEvents()
+{
+    m_ui->SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
+    m_ui->SpeedButton2->OnClick = [this] { SpeedButton2Click(); };
+    const std::pair<QTimer*, void (TForm1::*)()> timers[] = {
+        {&Timer1, &TForm1::Timer1Timer},
+        {&Timer2, &TForm1::Timer2Timer},
+        {&Timer3, &TForm1::Timer3Timer},
+        {&Timer4, &TForm1::Timer4Timer},
+    };
+    for (auto [timer, handler] : timers) {
+        timer->setInterval(100);
+        connect(timer, &QTimer::timeout, this, [this, handler] { guard::run([this, handler] { (this->*handler)(); }); });
+        timer->start();
+    }
+}
+
+void TForm1::linkControls()
+{
+}
+
+void TForm1::FileListBox1Click()
+{
+}
+
+void TForm1::SpeedButton1Click()
+{
+}
+
+void TForm1::SpeedButton2Click()
+{
+    close();
+}
+
+void TForm1::Timer1Timer()
+{
+}
+
+void TForm1::Timer2Timer()
+{
+}
+
+void TForm1::Timer3Timer()
+{
+}
+
+void TForm1::Timer4Timer()
+{
+}
+
+void TForm1::STOP1Click()
+{
+}
+
+void TForm1::START1Click()
+{
+}
+
+void TForm1::N3Click()
+{
+}
+
+void TForm1::N2Click()
+{
+    close();
+}

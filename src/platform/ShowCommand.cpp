@@ -1,0 +1,6 @@
+#include "platform/ShowCommand.h"
+
+ShowCommand launcherShowCommand()
+{
+    return ShowCommand::Normal;
+}

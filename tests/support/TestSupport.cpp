@@ -1,0 +1,101 @@
+#include "support/TestSupport.h"
+
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+namespace testing_support {
+
+std::vector<ShownBox> collectBoxes(const std::function<void()>& action)
+{
+    std::vector<ShownBox> boxes;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&boxes] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        ShownBox shown;
+        shown.caption = box->windowTitle();
+        shown.text = box->text();
+        shown.icon = int(box->icon());
+        for (QAbstractButton* b : box->buttons())
+            shown.buttons << b->text();
+        boxes.push_back(shown);
+        if (!box->buttons().isEmpty())
+            box->buttons().first()->click();
+        else
+            box->reject();
+    });
+    poll.start();
+    action();
+    return boxes;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+TempDir::TempDir()
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/sonvel-test-XXXXXX"));
+    dir.setAutoRemove(false);
+    m_path = QFileInfo(dir.path()).canonicalFilePath();
+}
+
+TempDir::~TempDir()
+{
+    QDir(m_path).removeRecursively();
+}
+
+QString TempDir::file(const QString& relative, const QByteArray& contents) const
+{
+    const QString path = m_path + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(contents);
+    return path;
+}
+
+QString TempDir::dir(const QString& relative) const
+{
+    const QString path = m_path + QLatin1Char('/') + relative;
+    QDir().mkpath(path);
+    return path;
+}
+
+QString playerBinary()
+{
+    return QStringLiteral(SONVEL_BINARY_DIR "/src/sonvel");
+}
+
+QString mediaHostBinary()
+{
+    return QStringLiteral(SONVEL_BINARY_DIR "/src/sonvel-mediahost");
+}
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(SONVEL_FIXTURES_DIR "/") + name;
+}
+
+} // namespace testing_support

@@ -1,0 +1,49 @@
+#pragma once
+// Helpers shared by the tests.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace testing_support {
+
+// A message box that an error report or the start-up error showed.
+struct ShownBox {
+    QString caption;
+    QString text;
+    int icon = 0;           // QMessageBox::Icon
+    QStringList buttons;
+};
+
+// Runs `action`; every application-modal message box that opens meanwhile is
+// recorded and closed with its first button.
+std::vector<ShownBox> collectBoxes(const std::function<void()>& action);
+
+// Processes events until `done` holds or the time runs out; returns done().
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// A fresh temporary directory, removed with its contents when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const QString& path() const { return m_path; }
+    // Creates a file (and the folders above it) with the given contents.
+    QString file(const QString& relative, const QByteArray& contents = {}) const;
+    QString dir(const QString& relative) const;
+
+private:
+    QString m_path;
+};
+
+// Where the built programs and the committed fixtures are.
+QString playerBinary();
+QString mediaHostBinary();
+QString fixture(const QString& name);
+
+} // namespace testing_support
