@@ -1,0 +1,43 @@
+# Shared by the end-to-end scripts: a window manager on the test's display, and
+# waiting for windows of the player.
+e2e_start_wm() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  E2E_WM=$!
+  sleep 0.5
+}
+
+e2e_stop_wm() {
+  kill "$E2E_WM" 2>/dev/null || true
+}
+
+# e2e_wait_window NAME [SECONDS]: prints the id of the first visible window whose
+# name is exactly NAME.
+e2e_wait_window() {
+  local name=$1 limit=${2:-20} id
+  for _ in $(seq $((limit * 10))); do
+    id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  echo "window '$name' did not appear" >&2
+  return 1
+}
+
+# e2e_wait_exit PID [SECONDS]: waits for the process and prints its exit code.
+e2e_wait_exit() {
+  local pid=$1 limit=${2:-15}
+  for _ in $(seq $((limit * 10))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"; echo $?; return 0
+    fi
+    sleep 0.1
+  done
+  echo "process $pid did not end" >&2
+  kill -9 "$pid" 2>/dev/null || true
+  return 1
+}
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The real player under X with a window manager: the main window's frame, its
+# name for the desktop, and Alt+F4 ending the program with exit code 0.
+set -uo pipefail
+player=$1
+. "$(dirname "$0")/common.bash"
+e2e_start_wm
+trap e2e_stop_wm EXIT
+
+work=$(mktemp -d)
+trap 'e2e_stop_wm; rm -rf "$work"' EXIT
+cd "$work"
+
+"$player" &
+pid=$!
+wid=$(e2e_wait_window 'Sonvel 7.07 "KZ"') || e2e_fail "no main window"
+
+geometry=$(xwininfo -id "$wid")
+echo "$geometry" | grep -q 'Width: 561' || e2e_fail "client width: $geometry"
+echo "$geometry" | grep -q 'Height: 343' || e2e_fail "client height: $geometry"
+xprop -id "$wid" WM_CLASS | grep -q '"sonvel"' || e2e_fail "window class: $(xprop -id "$wid" WM_CLASS)"
+# Only a close box: the window manager is told the size is fixed.
+xprop -id "$wid" WM_NORMAL_HINTS | grep -q 'program specified minimum size: 561 by 343' \
+  || e2e_fail "size hints: $(xprop -id "$wid" WM_NORMAL_HINTS)"
+
+xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+xdotool key --window "$wid" alt+F4
+code=$(e2e_wait_exit "$pid") || e2e_fail "Alt+F4 did not end the program"
+[ "$code" = 0 ] || e2e_fail "exit code $code after Alt+F4"
+echo "ok"
