@@ -21,8 +21,17 @@ build: configure
 run: build
 	@$(BUILD)/src/sonvel
 
+# The suite runs twice: as built for users, then built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (end-to-end scripts only in the first run).
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
+
 test: build
+	@cmake -S . -B $(BUILD_ASAN) -G Ninja -DSONVEL_SANITIZE=address,undefined $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD_ASAN) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cd $(BUILD_ASAN) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 -LE e2e
 
 bench: deps
 	@bash tools/install-deps.sh bench/packages.txt
