@@ -3,6 +3,7 @@
 #include "ui_unit1.h"
 
 #include "controls/LayoutData.h"
+#include "forms/unit3.h"
 #include "platform/Guard.h"
 
 TForm1* Form1 = nullptr;
@@ -49,6 +50,7 @@ void TForm1::FileListBox1Click()
 
 void TForm1::SpeedButton1Click()
 {
+    AboutBox1->Show();
 }
 
 void TForm1::SpeedButton2Click()

@@ -1,10 +1,32 @@
 #include "forms/unit3.h"
 
+#include "ui_unit1.h"
 #include "ui_unit3.h"
 
 #include "controls/LayoutData.h"
+#include "controls/SystemColors.h"
+#include "forms/unit1.h"
+#include "platform/Exceptions.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 TAboutBox1* AboutBox1 = nullptr;
+
+namespace {
+
+void setFontColor(QWidget* w, const QColor& color)
+{
+    QPalette pal = w->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::WindowText, color);
+        pal.setColor(group, QPalette::ButtonText, color);
+        pal.setColor(group, QPalette::Text, color);
+    }
+    w->setPalette(pal);
+}
+
+} // namespace
 
 TAboutBox1::TAboutBox1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TAboutBox1>())
 {
@@ -13,10 +35,52 @@ TAboutBox1::TAboutBox1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     applyLayoutData(this);
     setFixedSize(size());
+    m_ui->SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
 }
 
 TAboutBox1::~TAboutBox1() = default;
 
+void TAboutBox1::centreOnScreen()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize outer = frameGeometry().size();
+    move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+         area.y() + std::max(0, (area.height() - outer.height()) / 2));
+}
+
+void TAboutBox1::Show()
+{
+    if (m_centreOnShow) {
+        centreOnScreen();
+        m_centreOnShow = false;
+    }
+    if (!isVisible())
+        show();
+    raise();
+    activateWindow();
+}
+
+void TAboutBox1::changeEvent(QEvent* e)
+{
+    // The calendar is the window's only tab stop and takes the focus at every
+    // activation.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        m_ui->Calendar1->setFocus(Qt::ActiveWindowFocusReason);
+    QWidget::changeEvent(e);
+}
+
 void TAboutBox1::SpeedButton1Click()
 {
+    if (!Form1)
+        throw EInvalidOperation(QStringLiteral("The main window does not exist"));
+    close();
+    Ui::TForm1& main = Form1->ui();
+    main.SpeedButton1->setVisible(false);
+    main.SpeedButton2->setVisible(true);
+    main.SpeedButton2->setCaption(QStringLiteral("Вихід"));
+    setFontColor(main.SpeedButton2, clMaroon);
+    main.Label2->setVisible(true);
 }

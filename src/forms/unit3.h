@@ -1,5 +1,7 @@
 #pragma once
 // TAboutBox1, the about window: product, version, author, picture, calendar.
+// Its "Закрити" button hides it and switches the main window into its
+// information-viewed state.
 #include <QWidget>
 
 #include <memory>
@@ -16,10 +18,21 @@ public:
 
     Ui::TAboutBox1& ui() { return *m_ui; }
 
+    // Non-modal: visible, on top, active. Centred on the screen the first time
+    // only; later showings keep wherever the window was left.
+    void Show();
+
+    // Event handlers.
     void SpeedButton1Click();
 
+protected:
+    void changeEvent(QEvent* e) override;
+
 private:
+    void centreOnScreen();
+
     std::unique_ptr<Ui::TAboutBox1> m_ui;
+    bool m_centreOnShow = true;
 };
 
 extern TAboutBox1* AboutBox1;
