@@ -1,0 +1,39 @@
+#include "controls/TProgressBar.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <algorithm>
+
+namespace {
+
+// The classic style draws the bar in chunks; the desktop styles draw it smooth.
+QStyle* segmentedStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = QStyleFactory::create(QStringLiteral("Windows"));
+        if (style)
+            style->setParent(qApp);
+    }
+    return style;
+}
+
+} // namespace
+
+TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent)
+{
+    if (QStyle* s = segmentedStyle())
+        setStyle(s);
+    setOrientation(Qt::Vertical);
+    setRange(0, 100);
+    setValue(0);
+    setTextVisible(false);
+}
+
+void TProgressBar::setPosition(int position)
+{
+    setValue(std::clamp(position, minimum(), maximum()));
+}
