@@ -40,6 +40,7 @@ struct HostOptions {
     QString videoSink;         // likewise for the picture window
     int commandTimeoutMs = 4000;   // bound on any wait for an answer
     int openTimeoutMs = 6000;      // bound on open (preroll)
+    QString soundFontDir;      // empty: /usr/share/sounds/sf2
 };
 
 class MciClient : public QObject {
@@ -64,6 +65,12 @@ public:
     ErrorCode capabilities(DeviceId id, Capabilities& caps);              // wait
 
     static QString ErrorText(ErrorCode code);
+
+    // The running host's process id, -1 when none runs (tests read its /proc).
+    qint64 hostPid() const;
+    // Test commands: the host stops answering for good, or aborts.
+    void testMakeHostHang();
+    void testMakeHostCrash();
 
     // Completion of a play or resume with notify, on the GUI thread. Notices of
     // a device closed since are dropped before they get here.

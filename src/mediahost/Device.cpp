@@ -1,0 +1,443 @@
+#include "mediahost/Device.h"
+
+#include <gst/pbutils/missing-plugins.h>
+
+#include "mediahost/ErrorMap.h"
+#include "mediahost/Host.h"
+#include "mediahost/Sniff.h"
+#include "platform/media/MciErrors.h"
+#include "platform/media/Protocol.h"
+
+namespace mediahost {
+
+namespace p = mci::protocol;
+using namespace mci::err;
+
+namespace {
+
+// playbin's flags: video, audio and soft volume; no subtitles, no visualisation.
+constexpr guint kPlayFlags = 0x1 | 0x2 | 0x10;
+constexpr guint kSeekTimeoutMs = 3000;
+
+std::int64_t toMs(gint64 ns) { return ns / GST_MSECOND; }
+
+bool isTextType(const std::string& type)
+{
+    return type.rfind("text/", 0) == 0 || type == "application/xml" || type == "application/smil"
+        || type.find("playlist") != std::string::npos || type.find("mpegurl") != std::string::npos
+        || type == "application/dash+xml";
+}
+
+} // namespace
+
+Device::Device(Host& host, std::uint32_t id, std::uint32_t generation, const DeviceSettings& settings)
+    : m_host(host), m_id(id), m_generation(generation), m_settings(settings)
+{
+}
+
+Device::~Device()
+{
+    teardown();
+}
+
+void Device::teardown()
+{
+    if (m_openTimer)
+        g_source_remove(m_openTimer);
+    if (m_seekTimer)
+        g_source_remove(m_seekTimer);
+    m_openTimer = m_seekTimer = 0;
+    if (m_busWatch)
+        g_source_remove(m_busWatch);
+    m_busWatch = 0;
+    if (m_playbin) {
+        // A stuck pipeline would hang here; such a host gets killed instead.
+        if (m_phase != Phase::Stuck)
+            gst_element_set_state(m_playbin, GST_STATE_NULL);
+        gst_object_unref(m_playbin);
+        m_playbin = nullptr;
+    }
+}
+
+GstElement* Device::makeSink(const std::string& description) const
+{
+    GError* error = nullptr;
+    GstElement* sink = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
+    if (error) {
+        g_error_free(error);
+        if (sink)
+            gst_object_unref(sink);
+        return nullptr;
+    }
+    return sink;
+}
+
+void Device::open(const std::string& fileName, std::uint32_t seq)
+{
+    m_openSeq = seq;
+    const Sniffed sniffed = sniffFile(fileName);
+    if (sniffed.error) {
+        failOpen(sniffed.error);
+        return;
+    }
+    if (sniffed.midi && m_settings.soundFont.empty()) {
+        failOpen(kNoSoundFont);
+        return;
+    }
+    GError* uriError = nullptr;
+    gchar* uri = gst_filename_to_uri(fileName.c_str(), &uriError);
+    if (!uri) {
+        if (uriError)
+            g_error_free(uriError);
+        failOpen(kFileNotFound);
+        return;
+    }
+    m_playbin = gst_element_factory_make("playbin", nullptr);
+    if (!m_playbin) {
+        g_free(uri);
+        failOpen(kMissingCodec, "playbin");
+        return;
+    }
+    gst_object_ref_sink(m_playbin);
+    g_object_set(m_playbin, "uri", uri, "flags", kPlayFlags, nullptr);
+    g_free(uri);
+    if (GstElement* audio = makeSink(m_settings.audioSink))
+        g_object_set(m_playbin, "audio-sink", audio, nullptr);
+    if (!m_settings.videoSink.empty())
+        if (GstElement* video = makeSink(m_settings.videoSink))
+            g_object_set(m_playbin, "video-sink", video, nullptr);
+    g_signal_connect(m_playbin, "element-setup", G_CALLBACK(&Device::onElementSetup), this);
+
+    GstBus* bus = gst_element_get_bus(m_playbin);
+    m_busWatch = gst_bus_add_watch(bus, &Device::onBusMessage, this);
+    gst_object_unref(bus);
+    m_openTimer = g_timeout_add(guint(m_settings.prerollTimeoutMs), &Device::onOpenTimeout, this);
+
+    const GstStateChangeReturn r = gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+    if (r == GST_STATE_CHANGE_SUCCESS || r == GST_STATE_CHANGE_NO_PREROLL)
+        finishOpen();
+    // ASYNC: the bus says when preroll is done; FAILURE: an error is on the bus.
+}
+
+void Device::onElementSetup(GstElement*, GstElement* element, gpointer self)
+{
+    auto* d = static_cast<Device*>(self);
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (!factory)
+        return;
+    const gchar* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
+    if (g_str_equal(name, "fluiddec") && !d->m_settings.soundFont.empty())
+        g_object_set(element, "soundfont", d->m_settings.soundFont.c_str(), nullptr);
+    else if (g_str_equal(name, "typefind"))
+        g_signal_connect(element, "have-type", G_CALLBACK(&Device::onHaveType), self);
+}
+
+void Device::onHaveType(GstElement*, guint, GstCaps* caps, gpointer self)
+{
+    auto* d = static_cast<Device*>(self);
+    if (!caps || gst_caps_get_size(caps) == 0)
+        return;
+    std::lock_guard lock(d->m_typeLock);
+    if (d->m_typeName.empty())
+        d->m_typeName = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+}
+
+std::string Device::foundType()
+{
+    std::lock_guard lock(m_typeLock);
+    return m_typeName;
+}
+
+gboolean Device::onBusMessage(GstBus*, GstMessage* message, gpointer self)
+{
+    static_cast<Device*>(self)->handleBusMessage(message);
+    return G_SOURCE_CONTINUE;
+}
+
+void Device::handleBusMessage(GstMessage* message)
+{
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR:
+        handleError(message);
+        break;
+    case GST_MESSAGE_ELEMENT:
+        if (gst_is_missing_plugin_message(message)) {
+            const GstStructure* s = gst_message_get_structure(message);
+            const GstCaps* detail = nullptr;
+            if (gst_structure_get(s, "detail", GST_TYPE_CAPS, &detail, nullptr) && detail) {
+                if (gst_caps_get_size(detail) > 0 && isTextType(gst_structure_get_name(gst_caps_get_structure(detail, 0))))
+                    m_textType = true;
+                gst_caps_unref(const_cast<GstCaps*>(detail));
+            }
+            if (m_missingPlugin.empty()) {
+                gchar* description = gst_missing_plugin_message_get_description(message);
+                m_missingPlugin = description ? description : "";
+                g_free(description);
+            }
+        } else if (gst_message_has_name(message, "redirect")) {
+            // A reference to another location: never followed, the file is refused.
+            m_redirected = true;
+            if (m_phase == Phase::Opening)
+                failOpen(kRedirect);
+        }
+        break;
+    case GST_MESSAGE_ASYNC_DONE:
+        if (GST_MESSAGE_SRC(message) != GST_OBJECT(m_playbin))
+            break;
+        if (m_phase == Phase::Opening)
+            finishOpen();
+        else if (m_seeking)
+            finishSeek();
+        break;
+    case GST_MESSAGE_EOS:
+        if (m_phase != Phase::Ready)
+            break;
+        m_atEnd = true;
+        m_playing = false;
+        m_paused = false;
+        gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+        endNotify(p::kSuccessful);
+        break;
+    case GST_MESSAGE_DURATION_CHANGED: {
+        gint64 duration = 0;
+        if (gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &duration) && duration > 0)
+            m_lengthMs = toMs(duration);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Device::handleError(GstMessage* message)
+{
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    std::uint32_t code = mapError(error);
+    if (error)
+        g_error_free(error);
+    if (code == kMissingCodec && (m_textType || isTextType(foundType())))
+        code = kInvalidFile;   // a playlist or other text: nothing to play here
+    if (m_phase == Phase::Opening) {
+        failOpen(code, code == kMissingCodec ? m_missingPlugin : std::string());
+        return;
+    }
+    if (m_phase != Phase::Ready || m_broken)
+        return;
+    m_broken = kPlaybackFailed;
+    m_playing = m_paused = false;
+    gst_element_set_state(m_playbin, GST_STATE_NULL);
+    if (m_seeking)
+        finishSeek();
+    endNotify(p::kFailure);
+}
+
+void Device::finishOpen()
+{
+    if (m_phase != Phase::Opening)
+        return;
+    if (m_redirected) {
+        failOpen(kRedirect);
+        return;
+    }
+    if (m_openTimer)
+        g_source_remove(m_openTimer);
+    m_openTimer = 0;
+    const std::string type = foundType();
+    if (isTextType(type)) {
+        failOpen(kInvalidFile);
+        return;
+    }
+    gint videoStreams = 0, audioStreams = 0;
+    g_object_get(m_playbin, "n-video", &videoStreams, "n-audio", &audioStreams, nullptr);
+    if (videoStreams == 0 && audioStreams == 0) {
+        failOpen(m_missingPlugin.empty() ? kInvalidFile : kMissingCodec, m_missingPlugin);
+        return;
+    }
+    m_hasVideo = videoStreams > 0;
+    gint64 duration = 0;
+    if (gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &duration) && duration > 0)
+        m_lengthMs = toMs(duration);
+    m_phase = Phase::Ready;
+    std::int64_t bits = 0, deviceType = 0;
+    capabilities(bits, deviceType);
+    m_host.reply(m_openSeq, m_id, kNone, 0, bits, deviceType);
+}
+
+void Device::failOpen(std::uint32_t error, const std::string& detail, bool stuck)
+{
+    if (stuck) {
+        m_phase = Phase::Stuck;
+        m_host.reply(m_openSeq, m_id, error, p::kRestartHost);
+        return;
+    }
+    teardown();
+    m_phase = Phase::Stuck;   // never used again; the host drops it
+    m_host.reply(m_openSeq, m_id, error, 0, 0, 0, detail);
+    m_host.discard(m_id);
+}
+
+gboolean Device::onOpenTimeout(gpointer self)
+{
+    auto* d = static_cast<Device*>(self);
+    d->m_openTimer = 0;
+    // The pipeline never prerolled; a parser may be spinning in its thread, so
+    // stopping the pipeline could block too. The client restarts the host.
+    d->failOpen(kPrerollTimeout, {}, true);
+    return G_SOURCE_REMOVE;
+}
+
+void Device::capabilities(std::int64_t& bits, std::int64_t& deviceType) const
+{
+    bits = p::kCanPlay | (m_hasVideo ? std::int64_t(p::kHasVideo) : 0);
+    const std::string type = const_cast<Device*>(this)->foundType();
+    if (type == "audio/midi" || type == "audio/riff-midi")
+        deviceType = p::kTypeSequencer;
+    else if (type == "audio/x-wav")
+        deviceType = p::kTypeWaveAudio;
+    else
+        // Video, and the compressed audio kinds that the system's MPEG video
+        // device plays (MP3, WMA).
+        deviceType = p::kTypeDigitalVideo;
+}
+
+void Device::endNotify(int kind)
+{
+    if (!m_notifyPending)
+        return;
+    m_notifyPending = false;
+    m_host.notice(*this, kind);
+}
+
+void Device::abortNotify()
+{
+    endNotify(p::kAborted);
+}
+
+std::uint32_t Device::play(bool notify)
+{
+    if (m_phase != Phase::Ready)
+        return kInvalidDeviceId;
+    if (notify)
+        endNotify(p::kSuperseded);
+    if (m_broken)
+        return m_broken;
+    if (m_atEnd) {
+        // Playing from the end: done at once.
+        if (notify) {
+            m_notifyPending = true;
+            endNotify(p::kSuccessful);
+        }
+        return kNone;
+    }
+    if (gst_element_set_state(m_playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        return kPlaybackFailed;
+    m_playing = true;
+    m_paused = false;
+    if (notify)
+        m_notifyPending = true;
+    return kNone;
+}
+
+std::uint32_t Device::pause()
+{
+    if (m_broken)
+        return m_broken;
+    if (m_playing) {
+        gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+        m_playing = false;
+        m_paused = true;
+    }
+    return kNone;
+}
+
+std::uint32_t Device::resume(bool notify)
+{
+    return play(notify);
+}
+
+std::uint32_t Device::stop()
+{
+    endNotify(p::kAborted);
+    if (m_broken)
+        return m_broken;
+    if (m_playing || m_paused)
+        gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+    m_playing = m_paused = false;
+    return kNone;
+}
+
+void Device::seekToStart(std::uint32_t seq)
+{
+    endNotify(p::kAborted);
+    if (m_broken) {
+        m_host.reply(seq, m_id, m_broken);
+        return;
+    }
+    if (m_seeking)
+        finishSeek();
+    gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+    m_playing = m_paused = false;
+    m_atEnd = false;
+    m_positionMs = 0;
+    if (!gst_element_seek_simple(m_playbin, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), 0)) {
+        m_host.reply(seq, m_id, kNone);
+        return;
+    }
+    m_seeking = true;
+    m_seekSeq = seq;
+    m_seekTimer = g_timeout_add(kSeekTimeoutMs, &Device::onSeekTimeout, this);
+}
+
+gboolean Device::onSeekTimeout(gpointer self)
+{
+    auto* d = static_cast<Device*>(self);
+    d->m_seekTimer = 0;
+    d->finishSeek();
+    return G_SOURCE_REMOVE;
+}
+
+void Device::finishSeek()
+{
+    if (!m_seeking)
+        return;
+    m_seeking = false;
+    if (m_seekTimer)
+        g_source_remove(m_seekTimer);
+    m_seekTimer = 0;
+    m_host.reply(m_seekSeq, m_id, m_broken);
+}
+
+std::uint32_t Device::status(std::int64_t item, std::int64_t& value)
+{
+    if (m_phase != Phase::Ready)
+        return kInvalidDeviceId;
+    gint64 ns = 0;
+    switch (item) {
+    case p::kLength:
+        // Asked each time: a VBR file's length estimate grows as it plays.
+        if (!m_broken && gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &ns) && ns > 0)
+            m_lengthMs = toMs(ns);
+        value = m_lengthMs;
+        return kNone;
+    case p::kPosition:
+        if (m_atEnd) {
+            value = m_lengthMs;
+            return kNone;
+        }
+        if (!m_broken && !m_seeking && gst_element_query_position(m_playbin, GST_FORMAT_TIME, &ns) && ns >= 0)
+            m_positionMs = toMs(ns);
+        value = m_lengthMs > 0 ? std::min(m_positionMs, m_lengthMs) : m_positionMs;
+        return kNone;
+    case p::kMode:
+        value = m_seeking ? p::kModeSeeking
+            : m_playing   ? p::kModePlaying
+            : m_paused    ? p::kModePaused
+                          : p::kModeStopped;
+        return kNone;
+    default:
+        return kInternal;
+    }
+}
+
+} // namespace mediahost

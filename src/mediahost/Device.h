@@ -1,0 +1,97 @@
+#pragma once
+// One opened media device of the host: a playbin, its bus watch, and the state
+// that the media commands report (mode, position at the end, pending notify).
+// Everything here runs on the host's main thread; the only code that runs on
+// GStreamer's streaming threads is the element-setup hook, which sets a
+// property and records the type that typefind found.
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include <gst/gst.h>
+
+namespace mediahost {
+
+class Host;
+
+struct DeviceSettings {
+    std::string audioSink;   // gst-launch description, never empty
+    std::string videoSink;   // empty: playbin's default (autovideosink)
+    std::string soundFont;   // empty: none installed
+    int prerollTimeoutMs = 4500;
+};
+
+class Device {
+public:
+    Device(Host& host, std::uint32_t id, std::uint32_t generation, const DeviceSettings& settings);
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    std::uint32_t id() const { return m_id; }
+    std::uint32_t generation() const { return m_generation; }
+
+    // Starts opening; the reply to `seq` follows from the main loop (preroll,
+    // error or time-out). On failure the host removes the device.
+    void open(const std::string& fileName, std::uint32_t seq);
+
+    std::uint32_t play(bool notify);
+    std::uint32_t pause();
+    std::uint32_t resume(bool notify);
+    std::uint32_t stop();
+    // Replies to `seq` itself once the pipeline has prerolled at the start.
+    void seekToStart(std::uint32_t seq);
+    std::uint32_t status(std::int64_t item, std::int64_t& value);
+    void capabilities(std::int64_t& bits, std::int64_t& deviceType) const;
+    // Ends a pending notify as aborted (the device is being closed).
+    void abortNotify();
+
+private:
+    enum class Phase { Opening, Ready, Stuck };
+
+    static gboolean onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+    static void onElementSetup(GstElement* playbin, GstElement* element, gpointer self);
+    static void onHaveType(GstElement* typefind, guint probability, GstCaps* caps, gpointer self);
+    static gboolean onOpenTimeout(gpointer self);
+    static gboolean onSeekTimeout(gpointer self);
+
+    void handleBusMessage(GstMessage* message);
+    void handleError(GstMessage* message);
+    void finishOpen();
+    void failOpen(std::uint32_t error, const std::string& detail = {}, bool stuck = false);
+    void finishSeek();
+    void endNotify(int kind);
+    void teardown();
+    GstElement* makeSink(const std::string& description) const;
+    std::string foundType();
+
+    Host& m_host;
+    const std::uint32_t m_id;
+    const std::uint32_t m_generation;
+    const DeviceSettings m_settings;
+
+    GstElement* m_playbin = nullptr;
+    guint m_busWatch = 0;
+    guint m_openTimer = 0;
+    guint m_seekTimer = 0;
+    Phase m_phase = Phase::Opening;
+    std::uint32_t m_openSeq = 0;
+    std::uint32_t m_seekSeq = 0;
+    bool m_seeking = false;
+    bool m_playing = false;
+    bool m_paused = false;
+    bool m_atEnd = false;
+    bool m_notifyPending = false;
+    bool m_hasVideo = false;
+    std::uint32_t m_broken = 0;   // error that ended playback; the device stays open
+    std::int64_t m_lengthMs = 0;
+    std::int64_t m_positionMs = 0;
+    std::string m_missingPlugin;
+    bool m_redirected = false;
+    bool m_textType = false;
+
+    std::mutex m_typeLock;
+    std::string m_typeName;   // written by typefind on a streaming thread
+};
+
+} // namespace mediahost

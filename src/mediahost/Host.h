@@ -1,0 +1,43 @@
+#pragma once
+// The media host's command loop: reads requests from the socket on the main
+// loop, runs them against its devices and writes replies and notices.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <glib.h>
+
+#include "mediahost/Device.h"
+#include "platform/media/Protocol.h"
+
+namespace mediahost {
+
+class Host {
+public:
+    Host(int fd, DeviceSettings settings);
+    ~Host();
+    int run();
+
+    void reply(std::uint32_t seq, std::uint32_t device, std::uint32_t error, std::uint32_t flags = 0,
+               std::int64_t v0 = 0, std::int64_t v1 = 0, const std::string& text = {});
+    void notice(const Device& device, int kind);
+    // A device whose open failed: removed once the current callback is done.
+    void discard(std::uint32_t id);
+
+private:
+    static gboolean onSocket(gint fd, GIOCondition condition, gpointer self);
+    static gboolean onDiscard(gpointer self);
+    void handle(const mci::protocol::Message& request);
+    void send(const mci::protocol::Message& message);
+    Device* find(std::uint32_t id);
+
+    int m_fd;
+    DeviceSettings m_settings;
+    GMainLoop* m_loop = nullptr;
+    std::map<std::uint32_t, std::unique_ptr<Device>> m_devices;
+    std::map<std::uint32_t, std::unique_ptr<Device>> m_discarded;
+    guint m_discardIdle = 0;
+};
+
+} // namespace mediahost

@@ -1,0 +1,104 @@
+// sonvel-mediahost: owns the GStreamer pipelines of the player's media devices
+// so that a decoder that hangs or crashes on a file takes only this process
+// down. Started by the player with one end of a socket pair; ends when the
+// player closes it (or dies).
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gst/gst.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "mediahost/Host.h"
+#include "mediahost/Sniff.h"
+
+namespace {
+
+// The desktop's sound output, or a clock-driven fake one when the desktop has
+// none, so that playback still runs in real time and ends.
+std::string chooseAudioSink()
+{
+    const std::string fallback = "fakesink sync=true";
+    GstElement* probe = gst_element_factory_make("autoaudiosink", nullptr);
+    if (!probe)
+        return fallback;
+    gst_object_ref_sink(probe);
+    bool usable = gst_element_set_state(probe, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    if (usable && GST_IS_BIN(probe)) {
+        // autoaudiosink puts a plain fakesink inside when nothing else works.
+        GstIterator* it = gst_bin_iterate_elements(GST_BIN(probe));
+        GValue item = G_VALUE_INIT;
+        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            auto* child = GST_ELEMENT(g_value_get_object(&item));
+            GstElementFactory* factory = gst_element_get_factory(child);
+            if (factory && g_str_equal(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fakesink"))
+                usable = false;
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+    }
+    gst_element_set_state(probe, GST_STATE_NULL);
+    gst_object_unref(probe);
+    return usable ? std::string("autoaudiosink") : fallback;
+}
+
+int usage()
+{
+    std::fprintf(stderr,
+        "usage: sonvel-mediahost --fd N [--audio-sink DESC] [--video-sink DESC]\n"
+        "                        [--soundfont-dir DIR] [--preroll-timeout MS]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A decoder crash must not leave a core file behind.
+    struct rlimit noCore {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    int fd = -1;
+    std::string audioSink, videoSink, soundFontDir = "/usr/share/sounds/sf2";
+    int prerollMs = 4500;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc)
+            return usage();
+        const char* value = argv[++i];
+        if (arg == "--fd")
+            fd = std::atoi(value);
+        else if (arg == "--audio-sink")
+            audioSink = value;
+        else if (arg == "--video-sink")
+            videoSink = value;
+        else if (arg == "--soundfont-dir")
+            soundFontDir = value;
+        else if (arg == "--preroll-timeout")
+            prerollMs = std::max(200, std::atoi(value));
+        else
+            return usage();
+    }
+    if (fd < 0)
+        return usage();
+
+    gst_init(nullptr, nullptr);
+    mediahost::DeviceSettings settings;
+    settings.audioSink = audioSink.empty() ? chooseAudioSink() : audioSink;
+    settings.videoSink = videoSink;
+    settings.soundFont = mediahost::findSoundFont(soundFontDir);
+    settings.prerollTimeoutMs = prerollMs;
+    {
+        mediahost::Host host(fd, settings);
+        host.run();
+    }
+    close(fd);
+    return 0;
+}

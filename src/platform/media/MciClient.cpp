@@ -1,0 +1,606 @@
+#include "platform/media/MciClient.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/Guard.h"
+#include "platform/media/MciErrors.h"
+#include "platform/media/Protocol.h"
+
+namespace mci {
+
+namespace p = protocol;
+using p::Message;
+using p::Op;
+
+namespace {
+
+std::unique_ptr<MciClient>& instanceSlot()
+{
+    static std::unique_ptr<MciClient> slot;
+    return slot;
+}
+
+void dropInstance()
+{
+    instanceSlot().reset();
+}
+
+// Descriptions of missing plugins, each with its own error code.
+std::vector<QString>& codecDescriptions()
+{
+    static std::vector<QString> list;
+    return list;
+}
+
+ErrorCode codeForMissingCodec(const QString& description)
+{
+    auto& list = codecDescriptions();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] == description)
+            return err::kMissingCodecBase + ErrorCode(i);
+    if (err::kMissingCodecBase + list.size() >= err::kMissingCodecLimit)
+        return err::kInvalidFile;
+    list.push_back(description);
+    return err::kMissingCodecBase + ErrorCode(list.size() - 1);
+}
+
+QString hostLocation(const HostOptions& options)
+{
+    if (!options.hostPath.isEmpty())
+        return options.hostPath;
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/sonvel-mediahost");
+        if (QFileInfo(beside).isExecutable())
+            return beside;
+    }
+    return QStringLiteral(SONVEL_LIBEXEC_DIR "/sonvel-mediahost");
+}
+
+} // namespace
+
+struct MciClient::Impl {
+    struct Device {
+        std::uint32_t generation = 0;
+        bool lost = false;            // its host has gone
+        bool notifyPending = false;
+    };
+
+    MciClient* q;
+    HostOptions options;
+    pid_t pid = -1;
+    int fd = -1;
+    bool ready = false;               // the host said hello
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::uint32_t seq = 0;
+    std::uint32_t generations = 0;
+    DeviceId lastId = 0;
+    std::map<DeviceId, Device> devices;
+    std::deque<Message> notices;
+    bool delivering = false;
+    bool deliveryScheduled = false;
+
+    bool startHost();
+    void stopHost();
+    void killHost();
+    void hostGone();
+    bool waitReady(QElapsedTimer& clock, int limitMs);
+    ErrorCode transact(Message& request, int timeoutMs, Message& reply);
+    ErrorCode simple(Op op, DeviceId id, std::uint32_t flags = 0, std::int64_t value = 0, Message* reply = nullptr);
+    void readAvailable();
+    void take(const Message& m);
+    void scheduleDelivery();
+    void deliver();
+    DeviceId allocateId();
+};
+
+bool MciClient::Impl::startHost()
+{
+    if (fd >= 0)
+        return true;
+    const QByteArray path = QFile::encodeName(hostLocation(options));
+    if (::access(path.constData(), X_OK) != 0)
+        return false;
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0)
+        return false;
+
+    const int prerollMs = std::max(500, options.openTimeoutMs - 1500);
+    std::vector<QByteArray> args = {path, "--fd", "3", "--preroll-timeout", QByteArray::number(prerollMs)};
+    if (!options.audioSink.isEmpty())
+        args.insert(args.end(), {"--audio-sink", options.audioSink.toUtf8()});
+    if (!options.videoSink.isEmpty())
+        args.insert(args.end(), {"--video-sink", options.videoSink.toUtf8()});
+    if (!options.soundFontDir.isEmpty())
+        args.insert(args.end(), {"--soundfont-dir", QFile::encodeName(options.soundFontDir)});
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(sv[0]);
+        ::close(sv[1]);
+        return false;
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls from here to exec.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        if (sv[1] == 3)
+            ::fcntl(3, F_SETFD, 0);
+        else if (::dup2(sv[1], 3) < 0)
+            ::_exit(127);
+        ::close_range(4, ~0U, 0);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(sv[1]);
+    pid = child;
+    fd = sv[0];
+    ready = false;
+    notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, q, [this] {
+        guard::run([this] {
+            readAvailable();
+            deliver();
+        });
+    });
+    return true;
+}
+
+void MciClient::Impl::stopHost()
+{
+    if (fd < 0)
+        return;
+    notifier.reset();
+    ::close(fd);
+    fd = -1;
+    // The host ends on end of file; give it a moment, then make sure.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1000) {
+        const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
+        if (r == pid || (r < 0 && errno == ECHILD)) {
+            pid = -1;
+            return;
+        }
+        ::usleep(2000);
+    }
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+}
+
+void MciClient::Impl::killHost()
+{
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    pid = -1;
+    hostGone();
+}
+
+// The host's devices died with it: playing ones report a failure, all of them
+// refuse further commands until closed.
+void MciClient::Impl::hostGone()
+{
+    notifier.reset();
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    const bool wasReady = ready;
+    ready = false;
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid = -1;
+    }
+    for (auto& [id, device] : devices) {
+        if (device.lost)
+            continue;
+        device.lost = true;
+        if (device.notifyPending) {
+            device.notifyPending = false;
+            Message failure;
+            failure.op = Op::Notice;
+            failure.device = id;
+            failure.generation = device.generation;
+            failure.values[0] = p::kFailure;
+            notices.push_back(failure);
+        }
+    }
+    scheduleDelivery();
+    // Warm again for the next command; a host that never came up is started
+    // only on demand, so a broken installation does not loop.
+    if (wasReady)
+        QTimer::singleShot(0, q, [this] { startHost(); });
+}
+
+void MciClient::Impl::take(const Message& m)
+{
+    if (m.op == Op::Hello) {
+        ready = true;
+    } else if (m.op == Op::Notice) {
+        auto it = devices.find(DeviceId(m.device));
+        if (it != devices.end() && it->second.generation == m.generation)
+            it->second.notifyPending = false;
+        notices.push_back(m);
+    }
+    // A reply nobody waits for is one whose request timed out; its host is gone.
+}
+
+void MciClient::Impl::readAvailable()
+{
+    while (fd >= 0) {
+        Message m;
+        const p::Received r = p::receiveMessage(fd, m);
+        if (r == p::Received::Nothing)
+            return;
+        if (r == p::Received::Message) {
+            take(m);
+            continue;
+        }
+        hostGone();
+        return;
+    }
+}
+
+ErrorCode MciClient::Impl::transact(Message& request, int timeoutMs, Message& reply)
+{
+    if (!startHost())
+        return err::kHostStart;
+    QElapsedTimer clock;
+    clock.start();
+    // A fresh host first loads GStreamer's registry; that start is bounded on
+    // its own so the command keeps its full bound.
+    const int startLimit = std::max(options.commandTimeoutMs, 10000);
+    request.seq = ++seq;
+    if (!p::sendMessage(fd, request)) {
+        hostGone();
+        return err::kHostDied;
+    }
+    int limit = ready ? timeoutMs : startLimit + timeoutMs;
+    for (;;) {
+        Message m;
+        const p::Received r = p::receiveMessage(fd, m);
+        if (r == p::Received::Closed || r == p::Received::Malformed) {
+            hostGone();
+            return err::kHostDied;
+        }
+        if (r == p::Received::Message) {
+            if (m.op == Op::Reply && m.seq == request.seq) {
+                reply = m;
+                if (!notices.empty())
+                    scheduleDelivery();
+                return ErrorCode(m.error);
+            }
+            const bool wasReady = ready;
+            take(m);
+            if (!wasReady && ready)
+                limit = int(clock.elapsed()) + timeoutMs;
+            continue;
+        }
+        const qint64 left = limit - clock.elapsed();
+        if (left <= 0) {
+            killHost();
+            return err::kHostTimeout;
+        }
+        pollfd pfd{fd, POLLIN, 0};
+        const int n = ::poll(&pfd, 1, int(left));
+        if (n < 0 && errno != EINTR) {
+            hostGone();
+            return err::kHostDied;
+        }
+    }
+}
+
+ErrorCode MciClient::Impl::simple(Op op, DeviceId id, std::uint32_t flags, std::int64_t value, Message* out)
+{
+    auto it = devices.find(id);
+    if (id == 0 || it == devices.end())
+        return err::kInvalidDeviceId;
+    if (it->second.lost)
+        return err::kDeviceLost;
+    Message request;
+    request.op = op;
+    request.device = id;
+    request.generation = it->second.generation;
+    request.flags = flags;
+    request.values[0] = value;
+    Message reply;
+    const ErrorCode result = transact(request, options.commandTimeoutMs, reply);
+    if (out)
+        *out = reply;
+    return result;
+}
+
+void MciClient::Impl::scheduleDelivery()
+{
+    if (deliveryScheduled || notices.empty())
+        return;
+    deliveryScheduled = true;
+    QTimer::singleShot(0, q, [this] {
+        deliveryScheduled = false;
+        guard::run([this] { deliver(); });
+    });
+}
+
+// Hands queued notices to OnNotify, dropping those of devices closed (or
+// reopened) since. A handler that runs commands may queue more; they are
+// delivered by the same loop, never by a nested one.
+void MciClient::Impl::deliver()
+{
+    if (delivering)
+        return;
+    delivering = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{delivering};
+    while (!notices.empty()) {
+        const Message m = notices.front();
+        notices.pop_front();
+        auto it = devices.find(DeviceId(m.device));
+        if (it == devices.end() || it->second.generation != m.generation)
+            continue;
+        if (q->OnNotify)
+            q->OnNotify(DeviceId(m.device), Notify(int(m.values[0])));
+    }
+}
+
+DeviceId MciClient::Impl::allocateId()
+{
+    for (int tries = 0; tries < 0xFFFF; ++tries) {
+        lastId = DeviceId(lastId == 0xFFFF ? 1 : lastId + 1);
+        if (!devices.count(lastId))
+            return lastId;
+    }
+    return 0;
+}
+
+MciClient::MciClient(HostOptions options, QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
+{
+    d->q = this;
+    d->options = std::move(options);
+    // Started now so that the first open finds GStreamer loaded.
+    d->startHost();
+}
+
+MciClient::~MciClient()
+{
+    d->stopHost();
+}
+
+MciClient& MciClient::instance()
+{
+    auto& slot = instanceSlot();
+    if (!slot) {
+        slot = std::make_unique<MciClient>();
+        static bool registered = false;
+        if (!registered && QCoreApplication::instance()) {
+            registered = true;
+            qAddPostRoutine(dropInstance);
+        }
+    }
+    return *slot;
+}
+
+void MciClient::setInstance(std::unique_ptr<MciClient> client)
+{
+    instanceSlot() = std::move(client);
+    static bool registered = false;
+    if (!registered && QCoreApplication::instance()) {
+        registered = true;
+        qAddPostRoutine(dropInstance);
+    }
+}
+
+qint64 MciClient::hostPid() const
+{
+    return d->pid;
+}
+
+ErrorCode MciClient::open(const QByteArray& fileName, DeviceId& id)
+{
+    id = 0;
+    const DeviceId newId = d->allocateId();
+    if (newId == 0)
+        return err::kInvalidDeviceId;
+    Message request;
+    request.op = Op::Open;
+    request.device = newId;
+    request.generation = ++d->generations;
+    request.text = fileName.toStdString();
+    Message reply;
+    const ErrorCode result = d->transact(request, d->options.openTimeoutMs, reply);
+    if (reply.flags & p::kRestartHost)
+        d->killHost();
+    if (result != err::kNone) {
+        if (result == err::kMissingCodec)
+            return reply.text.empty() ? err::kInvalidFile : codeForMissingCodec(QString::fromStdString(reply.text));
+        return result;
+    }
+    d->devices[newId] = Impl::Device{request.generation, false, false};
+    id = newId;
+    return err::kNone;
+}
+
+ErrorCode MciClient::close(DeviceId id)
+{
+    auto it = d->devices.find(id);
+    if (id == 0 || it == d->devices.end())
+        return err::kInvalidDeviceId;
+    if (it->second.lost) {
+        d->devices.erase(it);
+        return err::kNone;
+    }
+    const ErrorCode result = d->simple(Op::Close, id);
+    // Whatever the host says, the device is gone from here: a host that timed
+    // out has been killed with it.
+    d->devices.erase(id);
+    return result == err::kHostTimeout || result == err::kHostDied ? err::kNone : result;
+}
+
+ErrorCode MciClient::play(DeviceId id, bool notify)
+{
+    const ErrorCode result = d->simple(Op::Play, id, notify ? std::uint32_t(p::kNotify) : 0u);
+    auto it = d->devices.find(id);
+    if (it != d->devices.end() && notify && result == err::kNone)
+        it->second.notifyPending = true;
+    return result;
+}
+
+ErrorCode MciClient::pause(DeviceId id)
+{
+    return d->simple(Op::Pause, id);
+}
+
+ErrorCode MciClient::resume(DeviceId id, bool notify)
+{
+    const ErrorCode result = d->simple(Op::Resume, id, notify ? std::uint32_t(p::kNotify) : 0u);
+    auto it = d->devices.find(id);
+    if (it != d->devices.end() && notify && result == err::kNone)
+        it->second.notifyPending = true;
+    return result;
+}
+
+ErrorCode MciClient::stop(DeviceId id)
+{
+    return d->simple(Op::Stop, id);
+}
+
+ErrorCode MciClient::seekToStart(DeviceId id)
+{
+    return d->simple(Op::SeekToStart, id);
+}
+
+ErrorCode MciClient::status(DeviceId id, StatusItem item, std::int32_t& value)
+{
+    Message reply;
+    const ErrorCode result = d->simple(Op::Status, id, 0, std::int64_t(item), &reply);
+    if (result == err::kNone)
+        value = std::int32_t(std::clamp<std::int64_t>(reply.values[0], INT32_MIN, INT32_MAX));
+    return result;
+}
+
+ErrorCode MciClient::capabilities(DeviceId id, Capabilities& caps)
+{
+    Message reply;
+    const ErrorCode result = d->simple(Op::Capabilities, id, 0, 0, &reply);
+    if (result != err::kNone)
+        return result;
+    const std::int64_t bits = reply.values[p::kCapsBits];
+    caps.canPlay = bits & p::kCanPlay;
+    caps.canRecord = bits & p::kCanRecord;
+    caps.canEject = bits & p::kCanEject;
+    caps.hasVideo = bits & p::kHasVideo;
+    switch (reply.values[p::kCapsDeviceType]) {
+    case p::kTypeWaveAudio: caps.deviceType = DeviceType::WaveAudio; break;
+    case p::kTypeSequencer: caps.deviceType = DeviceType::Sequencer; break;
+    case p::kTypeDigitalVideo: caps.deviceType = DeviceType::DigitalVideo; break;
+    default: caps.deviceType = DeviceType::Other; break;
+    }
+    return err::kNone;
+}
+
+void MciClient::testMakeHostHang()
+{
+    if (d->fd < 0 && !d->startHost())
+        return;
+    Message request;
+    request.op = Op::TestHang;
+    p::sendMessage(d->fd, request);
+}
+
+void MciClient::testMakeHostCrash()
+{
+    if (d->fd < 0 && !d->startHost())
+        return;
+    Message request;
+    request.op = Op::TestCrash;
+    p::sendMessage(d->fd, request);
+}
+
+QString MciClient::ErrorText(ErrorCode code)
+{
+    if (code >= err::kMissingCodecBase && code < err::kMissingCodecLimit) {
+        const auto& list = codecDescriptions();
+        const std::size_t index = code - err::kMissingCodecBase;
+        if (index < list.size())
+            return QStringLiteral("The codec for this file is missing: %1.").arg(list[index]);
+        return QStringLiteral("Unknown error code");
+    }
+    switch (code) {
+    case err::kNone:
+        return QStringLiteral("The specified command was carried out.");
+    case err::kInvalidDeviceId:
+        return QStringLiteral("Invalid MCI device ID. Use the ID returned when opening the MCI device.");
+    case err::kInternal:
+        return QStringLiteral("The media host sent an answer that cannot be understood.");
+    case err::kFileNotFound:
+        return QStringLiteral("The specified file was not found. Make sure the path and filename are correct.");
+    case err::kInvalidFile:
+        return QStringLiteral("The specified file cannot be played on the specified MCI device. The file may be "
+                              "corrupt, not in the correct format, or no file handler available for this format.");
+    case err::kFileRead:
+        return QStringLiteral("A problem occurred in reading the specified file. Make sure the file is still "
+                              "present, or check your disk or network connection.");
+    case err::kHostTimeout:
+        return QStringLiteral("The media host did not respond in time.");
+    case err::kHostDied:
+        return QStringLiteral("The media host stopped unexpectedly.");
+    case err::kHostStart:
+        return QStringLiteral("The media host cannot be started. Make sure sonvel-mediahost is installed.");
+    case err::kDeviceLost:
+        return QStringLiteral("The device was lost when the media host stopped. Close it and open the file again.");
+    case err::kNoSoundFont:
+        return QStringLiteral("There is no soundfont for MIDI playback installed (looked in /usr/share/sounds/sf2).");
+    case err::kPrerollTimeout:
+        return QStringLiteral("The specified file could not be prepared for playback in time. The file may be "
+                              "corrupt or not in a format the media layer can read.");
+    case err::kCorruptFile:
+        return QStringLiteral("The specified file is damaged or incomplete and cannot be played.");
+    case err::kAccessDenied:
+        return QStringLiteral("Access to the specified file was denied. Make sure you are allowed to read it.");
+    case err::kIsDirectory:
+        return QStringLiteral("The specified name is a folder, not a file. Make sure the path and filename are correct.");
+    case err::kNoFileName:
+        return QStringLiteral("No file name was given. Specify the file to open.");
+    case err::kRedirect:
+        return QStringLiteral("The specified file only refers to media at another location, which is not opened.");
+    case err::kPlaybackFailed:
+        return QStringLiteral("The media device could not play the file. The sound or video output may be "
+                              "unavailable, or the file may be corrupt.");
+    default:
+        return QStringLiteral("Unknown error code");
+    }
+}
+
+} // namespace mci

@@ -1,0 +1,65 @@
+#pragma once
+// The messages between the player's media client and the media host, one
+// message per SOCK_SEQPACKET datagram. Plain C++ so that both programs share it
+// (the host links GStreamer, not Qt).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace mci::protocol {
+
+enum class Op : std::uint32_t {
+    // player -> host
+    Open = 1, Close, Play, Pause, Resume, Stop, SeekToStart, Status, Capabilities,
+    TestHang,    // the host stops answering for good (tests of the bounded waits)
+    TestCrash,   // the host aborts
+    // host -> player
+    Hello = 100, // sent once, when the host is ready for commands
+    Reply,       // answer to the request with the same seq
+    Notice,      // completion of a play or resume with notify: values[0] is the Notify kind
+};
+
+enum Flags : std::uint32_t {
+    kNotify = 1,        // request: play/resume with notify
+    kRestartHost = 2,   // reply: the host cannot recover (a pipeline is stuck); kill it
+};
+
+// values[] of a Capabilities (and successful Open) reply.
+enum CapsValue { kCapsBits = 0, kCapsDeviceType = 1 };
+enum CapsBits : std::int64_t { kCanPlay = 1, kCanRecord = 2, kCanEject = 4, kHasVideo = 8 };
+
+// Numbers on the wire; they equal the values of mci::StatusItem, mci::Mode,
+// mci::DeviceType and mci::Notify in MciClient.h.
+enum StatusItemValue : std::int64_t { kPosition = 0, kLength = 1, kMode = 2 };
+enum ModeValue : std::int64_t {
+    kModeNotReady = 524, kModeStopped, kModePlaying, kModeRecording, kModeSeeking, kModePaused, kModeOpen
+};
+enum DeviceTypeValue : std::int64_t { kTypeOther = 0, kTypeWaveAudio = 1, kTypeSequencer = 2, kTypeDigitalVideo = 3 };
+enum NotifyValue : int { kSuccessful = 1, kSuperseded = 2, kAborted = 4, kFailure = 8 };
+
+struct Message {
+    Op op = Op::Reply;
+    std::uint32_t seq = 0;
+    std::uint32_t device = 0;
+    std::uint32_t generation = 0;
+    std::uint32_t error = 0;
+    std::uint32_t flags = 0;
+    std::int64_t values[2] = {0, 0};
+    std::string text;   // Open: the file name's bytes; error replies: a detail (missing plugin)
+};
+
+constexpr std::size_t kHeaderSize = 6 * 4 + 2 * 8;
+constexpr std::size_t kMaxMessage = 64 * 1024;
+
+std::string encode(const Message& message);
+// False when the datagram is not a well-formed message.
+bool decode(const char* data, std::size_t size, Message& out);
+
+// Blocking send of one message (no SIGPIPE); false when the peer is gone.
+bool sendMessage(int fd, const Message& message);
+
+enum class Received { Message, Nothing, Closed, Malformed };
+// Reads one datagram without blocking.
+Received receiveMessage(int fd, Message& out);
+
+} // namespace mci::protocol
