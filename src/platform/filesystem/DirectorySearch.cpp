@@ -1,0 +1,167 @@
+#include "platform/filesystem/DirectorySearch.h"
+
+#include "platform/filesystem/IoError.h"
+
+#include <QCollator>
+#include <QSet>
+#include <QString>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs {
+namespace {
+
+class DirHandle {
+public:
+    explicit DirHandle(const QByteArray& path)
+    {
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            raiseIoError(errno);
+        m_dir = fdopendir(fd);
+        if (!m_dir) {
+            const int e = errno;
+            ::close(fd);
+            raiseIoError(e);
+        }
+    }
+    ~DirHandle() { closedir(m_dir); }
+    DirHandle(const DirHandle&) = delete;
+    DirHandle& operator=(const DirHandle&) = delete;
+
+    // The next entry, or null at the end. Throws on a read error.
+    dirent* next()
+    {
+        errno = 0;
+        dirent* entry = readdir(m_dir);
+        if (!entry && errno != 0)
+            raiseIoError(errno);
+        return entry;
+    }
+    int fd() const { return dirfd(m_dir); }
+
+private:
+    DIR* m_dir = nullptr;
+};
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+int attributesOfMode(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return faDirectory;
+    if (S_ISREG(mode))
+        return faArchive;
+    return faSysFile;
+}
+
+int attributesOf(int dirFd, const dirent* entry, bool wantReadOnly)
+{
+    int attr = entry->d_name[0] == '.' ? faHidden : 0;
+    struct stat st {};
+    bool haveStat = false;
+    switch (entry->d_type) {
+    case DT_DIR:
+        attr |= faDirectory;
+        break;
+    case DT_REG:
+        attr |= faArchive;
+        break;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        // Follow links: a link to a folder is a folder. A dangling link or a
+        // link loop stays an ordinary entry.
+        haveStat = fstatat(dirFd, entry->d_name, &st, 0) == 0
+                   || fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        attr |= haveStat ? attributesOfMode(st.st_mode) : faArchive;
+        break;
+    default:
+        attr |= faSysFile;
+        break;
+    }
+    if (wantReadOnly) {
+        if (!haveStat)
+            haveStat = fstatat(dirFd, entry->d_name, &st, 0) == 0;
+        if (haveStat && !(st.st_mode & S_IWUSR))
+            attr |= faReadOnly;
+    }
+    return attr;
+}
+
+} // namespace
+
+void searchDirectory(const QByteArray& directory, const std::vector<QByteArray>& patterns,
+                     int attributes, bool wantReadOnly,
+                     const std::function<void(const SearchEntry&)>& found)
+{
+    std::vector<const char*> active;
+    for (const QByteArray& p : patterns) {
+        if (!p.isEmpty())
+            active.push_back(p.constData());
+    }
+    DirHandle dir(directory);
+    const int excluded = (faHidden | faSysFile | faDirectory) & ~attributes;
+    while (dirent* entry = dir.next()) {
+        const char* name = entry->d_name;
+        if (isDotOrDotDot(name))
+            continue;
+        int matches = 0;
+        for (const char* pattern : active) {
+            if (fnmatch(pattern, name, FNM_CASEFOLD | FNM_NOESCAPE) == 0)
+                ++matches;
+        }
+        if (matches == 0)
+            continue;
+        const int attr = attributesOf(dir.fd(), entry, wantReadOnly);
+        if (attr & excluded)
+            continue;
+        const SearchEntry e{name, std::strlen(name), attr};
+        for (int i = 0; i < matches; ++i)
+            found(e);
+    }
+}
+
+std::vector<QByteArray> listSubdirectories(const QByteArray& directory)
+{
+    std::vector<QByteArray> names;
+    QSet<QString> seen;
+    searchDirectory(directory, {QByteArrayLiteral("*")}, faDirectory, false, [&](const SearchEntry& e) {
+        if (!(e.attributes & faDirectory) || (e.attributes & faHidden))
+            return;
+        QByteArray name(e.name, qsizetype(e.length));
+        // Names that are not UTF-8 have no letter case to ignore; their bytes
+        // tell them apart.
+        const QString key = name.isValidUtf8() ? QString::fromUtf8(name).toCaseFolded()
+                                               : QChar(0xFFFF) + QString::fromLatin1(name);
+        if (seen.contains(key))
+            return;
+        seen.insert(key);
+        names.push_back(std::move(name));
+    });
+    // The collator orders by the user's locale; folding first makes the order
+    // ignore case even where the collator would not (the C locale).
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::pair<QCollatorSortKey, QByteArray>> keyed;
+    keyed.reserve(names.size());
+    for (QByteArray& n : names)
+        keyed.emplace_back(collator.sortKey(QString::fromUtf8(n).toCaseFolded()), std::move(n));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    names.clear();
+    for (auto& [key, name] : keyed)
+        names.push_back(std::move(name));
+    return names;
+}
+
+} // namespace fs

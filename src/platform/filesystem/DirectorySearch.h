@@ -1,0 +1,50 @@
+#pragma once
+// Directory search with attribute bits and wildcard masks.
+//
+// Linux has no attribute bits; they are derived from what a directory entry
+// says about itself: a dot-name is hidden, a directory (or a link to one) is a
+// directory, a regular file carries the archive bit, a device, fifo or socket
+// is a system file, and an entry without the owner's write permission is
+// read-only. Like a search on the original platform, an entry that is hidden,
+// a system file or a directory is returned only when the search asks for that
+// attribute; every other entry is returned whatever was asked for.
+// Patterns are matched by fnmatch with letter case ignored; "*" matches
+// dot-names too. "." and ".." are never returned.
+#include <QByteArray>
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace fs {
+
+enum FileAttr : int {
+    faReadOnly = 0x01,
+    faHidden = 0x02,
+    faSysFile = 0x04,
+    faVolumeID = 0x08,
+    faDirectory = 0x10,
+    faArchive = 0x20,
+    faAnyFile = 0x3F,
+};
+
+struct SearchEntry {
+    const char* name;
+    std::size_t length;
+    int attributes;
+};
+
+// Reads `directory` once and calls `found` for every entry that matches a
+// pattern, once per matching pattern. An empty pattern matches nothing. The
+// read-only bit costs a stat per entry and is only worked out when asked for.
+// Throws EInOutError when the directory cannot be read.
+void searchDirectory(const QByteArray& directory, const std::vector<QByteArray>& patterns,
+                     int attributes, bool wantReadOnly,
+                     const std::function<void(const SearchEntry&)>& found);
+
+// The visible subdirectories of `directory`: no dot-names; of names equal
+// without regard to case only the first found; sorted without regard to case
+// in the user's locale.
+std::vector<QByteArray> listSubdirectories(const QByteArray& directory);
+
+} // namespace fs
