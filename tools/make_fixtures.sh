@@ -22,7 +22,7 @@ video="videotestsrc num-buffers=15 pattern=ball ! video/x-raw,width=96,height=72
 gl avimux name=m ! filesink location=clip.avi \
    $video ! jpegenc quality=50 ! m. \
    $tone ! audioconvert ! audio/x-raw,format=S16LE ! m.
-gl mpegpsmux name=m ! filesink location=clip.mpg \
+gl avmux_mpeg name=m ! filesink location=clip.mpg \
    videotestsrc num-buffers=38 pattern=ball ! video/x-raw,width=96,height=64,framerate=25/1 \
    ! videoconvert ! mpeg2enc format=0 bitrate=200 ! mpegvideoparse ! m. \
    $tone ! audioconvert ! audioresample ! audio/x-raw,rate=44100 ! lamemp3enc bitrate=32 ! mpegaudioparse ! m.

@@ -80,6 +80,7 @@ void Device::open(const std::string& fileName, std::uint32_t seq)
         failOpen(sniffed.error);
         return;
     }
+    m_fileBytes = sniffed.size;
     if (sniffed.midi && m_settings.soundFont.empty()) {
         failOpen(kNoSoundFont);
         return;
@@ -192,18 +193,23 @@ void Device::handleBusMessage(GstMessage* message)
     case GST_MESSAGE_EOS:
         if (m_phase != Phase::Ready)
             break;
+    {
         m_atEnd = true;
+        // The end is where playback got to, also when the estimate was short.
+        gint64 ns = 0;
+        if (gst_element_query_position(m_playbin, GST_FORMAT_TIME, &ns) && ns > 0)
+            m_positionMs = toMs(ns);
+        m_lengthMs = std::max(m_lengthMs, m_positionMs);
         m_playing = false;
         m_paused = false;
         gst_element_set_state(m_playbin, GST_STATE_PAUSED);
         endNotify(p::kSuccessful);
         break;
-    case GST_MESSAGE_DURATION_CHANGED: {
-        gint64 duration = 0;
-        if (gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &duration) && duration > 0)
-            m_lengthMs = toMs(duration);
-        break;
     }
+    case GST_MESSAGE_DURATION_CHANGED:
+        if (m_phase == Phase::Ready && !m_atEnd)
+            updateLength();
+        break;
     default:
         break;
     }
@@ -255,10 +261,8 @@ void Device::finishOpen()
         return;
     }
     m_hasVideo = videoStreams > 0;
-    gint64 duration = 0;
-    if (gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &duration) && duration > 0)
-        m_lengthMs = toMs(duration);
     m_phase = Phase::Ready;
+    updateLength();
     std::int64_t bits = 0, deviceType = 0;
     capabilities(bits, deviceType);
     m_host.reply(m_openSeq, m_id, kNone, 0, bits, deviceType);
@@ -285,6 +289,30 @@ gboolean Device::onOpenTimeout(gpointer self)
     // stopping the pipeline could block too. The client restarts the host.
     d->failOpen(kPrerollTimeout, {}, true);
     return G_SOURCE_REMOVE;
+}
+
+// The parser's duration; until it has one (a VBR MP3 without a seek table
+// gets it only after some frames), an estimate from the size and bitrate.
+void Device::updateLength()
+{
+    gint64 ns = 0;
+    if (gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &ns) && ns > 0) {
+        m_lengthMs = toMs(ns);
+        m_lengthKnown = true;
+        return;
+    }
+    if (m_lengthKnown || m_fileBytes <= 0)
+        return;
+    GstTagList* tags = nullptr;
+    g_signal_emit_by_name(m_playbin, "get-audio-tags", 0, &tags);
+    if (!tags)
+        return;
+    guint bitrate = 0;
+    if (!gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate))
+        gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate);
+    gst_tag_list_unref(tags);
+    if (bitrate > 0)
+        m_lengthMs = m_fileBytes * 8000 / bitrate;
 }
 
 void Device::capabilities(std::int64_t& bits, std::int64_t& deviceType) const
@@ -415,9 +443,9 @@ std::uint32_t Device::status(std::int64_t item, std::int64_t& value)
     gint64 ns = 0;
     switch (item) {
     case p::kLength:
-        // Asked each time: a VBR file's length estimate grows as it plays.
-        if (!m_broken && gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &ns) && ns > 0)
-            m_lengthMs = toMs(ns);
+        // Asked each time: a VBR file's length estimate changes as it plays.
+        if (!m_broken && !m_atEnd)
+            updateLength();
         value = m_lengthMs;
         return kNone;
     case p::kPosition:

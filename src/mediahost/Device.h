@@ -62,6 +62,7 @@ private:
     void finishSeek();
     void endNotify(int kind);
     void teardown();
+    void updateLength();
     GstElement* makeSink(const std::string& description) const;
     std::string foundType();
 
@@ -86,6 +87,8 @@ private:
     std::uint32_t m_broken = 0;   // error that ended playback; the device stays open
     std::int64_t m_lengthMs = 0;
     std::int64_t m_positionMs = 0;
+    std::int64_t m_fileBytes = 0;
+    bool m_lengthKnown = false;
     std::string m_missingPlugin;
     bool m_redirected = false;
     bool m_textType = false;

@@ -39,6 +39,7 @@ Sniffed sniffFile(const std::string& fileName)
     } else if (!S_ISREG(st.st_mode)) {
         result.error = kInvalidFile;
     } else {
+        result.size = st.st_size;
         char head[12] = {};
         const ssize_t n = ::pread(fd, head, sizeof head, 0);
         if (n < 0)

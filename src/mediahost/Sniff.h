@@ -9,6 +9,7 @@ namespace mediahost {
 struct Sniffed {
     std::uint32_t error = 0;   // the file cannot be opened at all
     bool midi = false;         // a Standard MIDI File (or RIFF RMID)
+    std::int64_t size = 0;
 };
 
 Sniffed sniffFile(const std::string& fileName);
