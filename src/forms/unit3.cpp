@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <utility>
+
 TAboutBox1* AboutBox1 = nullptr;
 
 namespace {
@@ -45,6 +47,9 @@ void TAboutBox1::centreOnScreen()
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // With the native window in place the frame is known where the window
+    // system tells it before mapping; elsewhere the client size has to do.
+    winId();
     const QRect area = screen->geometry();
     const QSize outer = frameGeometry().size();
     move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
@@ -70,6 +75,22 @@ void TAboutBox1::changeEvent(QEvent* e)
     if (e->type() == QEvent::ActivationChange && isActiveWindow())
         m_ui->Calendar1->setFocus(Qt::ActiveWindowFocusReason);
     QWidget::changeEvent(e);
+}
+
+void TAboutBox1::closeEvent(QCloseEvent* e)
+{
+    // By the time the window is hidden it has already lost the activation.
+    m_passActivation = isActiveWindow();
+    QWidget::closeEvent(e);
+}
+
+void TAboutBox1::hideEvent(QHideEvent* e)
+{
+    // Closing the active about window hands the activation to the main window
+    // rather than leaving it to chance.
+    if (std::exchange(m_passActivation, false) && Form1 && Form1->isVisible() && Form1->isEnabled())
+        Form1->activateWindow();
+    QWidget::hideEvent(e);
 }
 
 void TAboutBox1::SpeedButton1Click()

@@ -27,12 +27,15 @@ public:
 
 protected:
     void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void centreOnScreen();
 
     std::unique_ptr<Ui::TAboutBox1> m_ui;
     bool m_centreOnShow = true;
+    bool m_passActivation = false;
 };
 
 extern TAboutBox1* AboutBox1;
