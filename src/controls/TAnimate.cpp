@@ -1,0 +1,218 @@
+#include "controls/TAnimate.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Guard.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+TAnimate::TAnimate(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] { guard::run([this] { tick(); }); });
+}
+
+QString TAnimate::commonAviPath(TCommonAVI which)
+{
+    switch (which) {
+    case aviFindFile:
+        return QStringLiteral(":/clips/findfile.avi");
+    case aviNone:
+        break;
+    }
+    return {};
+}
+
+QString TAnimate::clipPath() const
+{
+    return m_common != aviNone ? commonAviPath(m_common) : m_fileName;
+}
+
+void TAnimate::setFileName(const QString& name)
+{
+    if (name == m_fileName && m_common == aviNone)
+        return;
+    const bool wasActive = m_active;
+    closeClip();
+    m_fileName = name;
+    m_common = aviNone;
+    if (wasActive)
+        setActive(true);
+}
+
+void TAnimate::setCommonAVI(TCommonAVI which)
+{
+    if (which == m_common)
+        return;
+    const bool wasActive = m_active;
+    closeClip();
+    m_common = which;
+    m_fileName.clear();
+    if (wasActive)
+        setActive(true);
+}
+
+void TAnimate::setStartFrame(int frame)
+{
+    m_startFrame = std::max(1, frame);
+}
+
+void TAnimate::setStopFrame(int frame)
+{
+    m_stopFrame = std::max(0, frame);
+}
+
+void TAnimate::setRepetitions(int count)
+{
+    m_repetitions = std::max(0, count);
+}
+
+void TAnimate::setCenter(bool on)
+{
+    if (on == m_center)
+        return;
+    m_center = on;
+    update();
+}
+
+void TAnimate::setTransparent(bool on)
+{
+    if (on == m_transparent)
+        return;
+    m_transparent = on;
+    update();
+}
+
+void TAnimate::setAutoSize(bool on)
+{
+    m_autoSize = on;
+    if (on && m_clip)
+        resize(m_clip->frameSize());
+}
+
+void TAnimate::setActive(bool on)
+{
+    if (on == m_active)
+        return;
+    if (!on) {
+        stop();
+        return;
+    }
+    // The play uses the range as it stands now; opening resets it for later.
+    const int from = m_startFrame, to = m_stopFrame, repetitions = m_repetitions;
+    if (!m_clip)
+        openClip();
+    play(from, to, repetitions);
+}
+
+void TAnimate::openClip()
+{
+    std::optional<AviClip> clip;
+    const QString path = clipPath();
+    if (!path.isEmpty())
+        clip = AviClip::load(path);
+    if (!clip)
+        throw EInvalidOperation(QStringLiteral("Cannot open AVI"));
+    m_clip = std::move(clip);
+
+    // The top-left pixel of the first frame is the clip's background colour.
+    const QRgb key = m_clip->frame(0).pixel(0, 0);
+    m_keyed.clear();
+    for (int i = 0; i < m_clip->frameCount(); ++i) {
+        QImage keyed = m_clip->frame(i).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < keyed.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+            for (int x = 0; x < keyed.width(); ++x) {
+                if ((row[x] & RGB_MASK) == (key & RGB_MASK))
+                    row[x] = 0;
+            }
+        }
+        m_keyed.push_back(std::move(keyed));
+    }
+    m_timer.setInterval(std::max(1, int(std::lround(m_clip->microsecondsPerFrame() / 1000.0))));
+    m_startFrame = 1;
+    m_stopFrame = m_clip->frameCount();
+    m_current = 0;
+    if (m_autoSize)
+        resize(m_clip->frameSize());
+    update();
+}
+
+void TAnimate::closeClip()
+{
+    m_timer.stop();
+    m_active = false;
+    m_clip.reset();
+    m_keyed.clear();
+    m_current = -1;
+    m_playFrom = m_playTo = -1;
+    update();
+}
+
+void TAnimate::play(int from, int to, int repetitions)
+{
+    const int last = m_clip->frameCount();
+    if (to < 1 || to > last)
+        to = last;
+    from = std::clamp(from, 1, to);
+    m_playFrom = from - 1;
+    m_playTo = to - 1;
+    m_playsLeft = repetitions;
+    m_active = true;
+    seek(m_playFrom);
+    m_timer.start();
+}
+
+void TAnimate::stop()
+{
+    m_timer.stop();
+    m_active = false;
+    if (m_clip)
+        seek(std::min(m_startFrame, m_clip->frameCount()) - 1);
+}
+
+void TAnimate::tick()
+{
+    if (!m_active || !m_clip)
+        return;
+    if (m_current < m_playTo) {
+        seek(m_current + 1);
+        return;
+    }
+    // End of the range: the next round, unless the last one has been played.
+    if (m_playsLeft > 0 && --m_playsLeft == 0) {
+        m_timer.stop();
+        m_active = false;
+        return;
+    }
+    seek(m_playFrom);
+}
+
+void TAnimate::seek(int frame)
+{
+    if (frame == m_current)
+        return;
+    m_current = frame;
+    update();
+}
+
+QSize TAnimate::sizeHint() const
+{
+    return m_clip ? m_clip->frameSize() : QSize(16, 16);
+}
+
+void TAnimate::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    if (!m_clip || m_current < 0)
+        return;
+    const QImage& image = m_transparent ? m_keyed.at(size_t(m_current)) : m_clip->frame(m_current);
+    QPoint at(0, 0);
+    if (m_center)
+        at = QPoint((width() - image.width()) / 2, (height() - image.height()) / 2);
+    p.drawImage(at, image);
+}
