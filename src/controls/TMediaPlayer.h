@@ -1,9 +1,98 @@
 #pragma once
-// Placeholder of the right kind until the control is built.
+// The media player control: a bar of transport buttons (Play, Pause, Stop
+// here) over one media device of the media command layer. It opens the file
+// in FileName, plays, pauses, resumes and stops it, enables its own buttons as
+// the device's state changes (AutoEnable.h) and closes the device when it goes.
+// Failures that must reach the user are thrown as EMCIDeviceError; every
+// command stores its error code in Error().
+#include "controls/AutoEnable.h"
+#include "platform/media/MciClient.h"
+
+#include <QByteArray>
 #include <QWidget>
+
+#include <cstdint>
 
 class TMediaPlayer : public QWidget {
     Q_OBJECT
 public:
-    explicit TMediaPlayer(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit TMediaPlayer(QWidget* parent = nullptr);
+    // A player on a client of its own (tests); the client must outlive it.
+    explicit TMediaPlayer(mci::MciClient* client, QWidget* parent = nullptr);
+    ~TMediaPlayer() override;
+
+    // nullptr: the program's client, MciClient::instance().
+    void setClient(mci::MciClient* client) { m_client = client; }
+
+    // The file that Open uses, as the bytes of its path.
+    QByteArray FileName() const { return m_fileName; }
+    void setFileName(const QByteArray& name) { m_fileName = name; }
+    QString FileNameText() const;
+    void setFileNameText(const QString& name);
+
+    mci::DeviceId DeviceID() const { return m_deviceId; }
+    bool isOpen() const { return m_opened; }
+    mci::ErrorCode Error() const { return m_error; }
+    const mci::Capabilities& Capabilities() const { return m_caps; }
+
+    // Status reads: Length and Mode need an open device, Position does not
+    // check (its value then means nothing). A failed read gives 0.
+    std::int32_t Position();
+    std::int32_t Length();
+    mci::Mode Mode();
+
+    void Open();
+    void Close();
+    void Play();
+    // The Pause button: pauses a playing device, resumes a paused one.
+    void Pause();
+    void Resume();
+    void Stop();
+
+    bool AutoRewind = true;
+    TButtonSet VisibleButtons{TMPBtnType::btPlay, TMPBtnType::btPause, TMPBtnType::btStop};
+    TButtonSet EnabledButtons = TButtonSet::all();
+    TButtonSet ColoredButtons = TButtonSet::all();
+
+    TButtonSet AutoEnabled() const { return m_autoEnabled; }
+    TMPBtnType FocusedButton() const { return m_focused; }
+    // The button drawn down under the mouse, if any.
+    bool isButtonDown(TMPBtnType kind) const { return m_pressing && m_down && m_pressed == kind; }
+    // The area of a visible button in the control.
+    QRect buttonRect(TMPBtnType kind) const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+    void changeEvent(QEvent*) override;
+    bool event(QEvent*) override;
+    QSize sizeHint() const override { return {85, 21}; }
+
+private:
+    mci::MciClient& client() const;
+    void checkOpen() const;
+    void clickButton(TMPBtnType kind);
+    void applyPressRule(TMPBtnType kind);
+    void completed(mci::DeviceId id);
+    bool buttonAt(const QPoint& pos, TMPBtnType& kind) const;
+    void cancelPress();
+
+    mci::MciClient* m_client = nullptr;
+    QByteArray m_fileName;
+    mci::DeviceId m_deviceId = 0;
+    bool m_opened = false;
+    mci::ErrorCode m_error = 0;
+    mci::Capabilities m_caps;
+    TButtonSet m_autoEnabled;
+    TMPBtnType m_focused = TMPBtnType::btPlay;
+    bool m_pressing = false;   // the left button went down on m_pressed
+    bool m_down = false;       // ... and the pointer is over it now
+    TMPBtnType m_pressed = TMPBtnType::btPlay;
+
+    friend struct NoticeRouter;
 };

@@ -1,0 +1,370 @@
+#include "controls/TMediaPlayer.h"
+
+#include "controls/CancelMode.h"
+#include "controls/MPButtonPainter.h"
+#include "platform/Exceptions.h"
+#include "platform/Guard.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <vector>
+
+using enum TMPBtnType;
+
+// The client has one completion callback; it is shared by every player on that
+// client and routed to the player whose device the notice is for.
+struct NoticeRouter {
+    static std::vector<TMediaPlayer*>& players()
+    {
+        static std::vector<TMediaPlayer*> list;
+        return list;
+    }
+
+    static void attach(mci::MciClient& client)
+    {
+        client.OnNotify = [c = &client](mci::DeviceId id, mci::Notify) {
+            guard::run([&] {
+                const std::vector<TMediaPlayer*> now = players();
+                for (TMediaPlayer* p : now) {
+                    if (&p->client() == c)
+                        p->completed(id);
+                }
+            });
+        };
+    }
+};
+
+namespace {
+
+const QString notOpen = QStringLiteral("No MCI device open");
+
+std::vector<TMPBtnType> shown(TButtonSet visible)
+{
+    std::vector<TMPBtnType> kinds;
+    for (int i = 0; i < MPButtonCount; ++i)
+        if (visible.has(TMPBtnType(i)))
+            kinds.push_back(TMPBtnType(i));
+    return kinds;
+}
+
+} // namespace
+
+TMediaPlayer::TMediaPlayer(QWidget* parent) : TMediaPlayer(nullptr, parent)
+{
+}
+
+TMediaPlayer::TMediaPlayer(mci::MciClient* client, QWidget* parent) : QWidget(parent), m_client(client)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    NoticeRouter::players().push_back(this);
+}
+
+TMediaPlayer::~TMediaPlayer()
+{
+    auto& list = NoticeRouter::players();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    // A failed close is not reported, here less than anywhere.
+    if (m_opened)
+        client().close(m_deviceId);
+}
+
+mci::MciClient& TMediaPlayer::client() const
+{
+    return m_client ? *m_client : mci::MciClient::instance();
+}
+
+QString TMediaPlayer::FileNameText() const
+{
+    return QFile::decodeName(m_fileName);
+}
+
+void TMediaPlayer::setFileNameText(const QString& name)
+{
+    m_fileName = QFile::encodeName(name);
+}
+
+void TMediaPlayer::checkOpen() const
+{
+    if (!m_opened)
+        throw EMCIDeviceError(notOpen);
+}
+
+std::int32_t TMediaPlayer::Position()
+{
+    std::int32_t value = 0;
+    m_error = client().status(m_deviceId, mci::StatusItem::Position, value);
+    return m_error ? 0 : value;
+}
+
+std::int32_t TMediaPlayer::Length()
+{
+    checkOpen();
+    std::int32_t value = 0;
+    m_error = client().status(m_deviceId, mci::StatusItem::Length, value);
+    return m_error ? 0 : value;
+}
+
+mci::Mode TMediaPlayer::Mode()
+{
+    std::int32_t value = 0;
+    m_error = client().status(m_deviceId, mci::StatusItem::Mode, value);
+    return m_error ? mci::Mode::NotReady : mci::Mode(value);
+}
+
+void TMediaPlayer::Open()
+{
+    // When this close fails the old device stays open and the open goes ahead.
+    Close();
+    NoticeRouter::attach(client());
+    mci::DeviceId id = 0;
+    m_error = client().open(m_fileName, id);
+    if (m_error)
+        throw EMCIDeviceError(mci::MciClient::ErrorText(m_error));
+    m_deviceId = id;
+    m_opened = true;
+    m_caps = {};
+    m_error = client().capabilities(id, m_caps);
+    const TDeviceCaps caps = deviceCaps(m_caps);
+    m_autoEnabled = autoEnableOnOpen(caps);
+    if (Mode() == mci::Mode::Playing)
+        m_autoEnabled = autoEnableAfterPress(m_autoEnabled, btPlay, caps);
+    update();
+}
+
+void TMediaPlayer::Close()
+{
+    if (!m_opened)
+        return;
+    m_error = client().close(m_deviceId);
+    if (m_error)
+        return;
+    m_opened = false;
+    m_deviceId = 0;
+    m_caps = {};
+    m_autoEnabled = {};
+    update();
+}
+
+void TMediaPlayer::Play()
+{
+    checkOpen();
+    if (AutoRewind && Position() == Length())
+        m_error = client().seekToStart(m_deviceId);
+    // A play the media layer refuses is only remembered in Error().
+    m_error = client().play(m_deviceId, true);
+}
+
+void TMediaPlayer::Pause()
+{
+    checkOpen();
+    switch (Mode()) {
+    case mci::Mode::Playing:
+        m_error = client().pause(m_deviceId);
+        break;
+    case mci::Mode::Paused:
+        Resume();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMediaPlayer::Resume()
+{
+    checkOpen();
+    m_error = client().resume(m_deviceId, true);
+    if (m_error)
+        Play();
+}
+
+void TMediaPlayer::Stop()
+{
+    checkOpen();
+    m_error = client().stop(m_deviceId);
+}
+
+void TMediaPlayer::completed(mci::DeviceId id)
+{
+    if (!m_opened || id != m_deviceId)
+        return;
+    const TButtonSet next = autoEnableOnCompletion(m_autoEnabled, Mode(), deviceCaps(m_caps));
+    if (next != m_autoEnabled) {
+        m_autoEnabled = next;
+        update();
+    }
+}
+
+void TMediaPlayer::clickButton(TMPBtnType kind)
+{
+    switch (kind) {
+    case btPlay:
+        Play();
+        break;
+    case btPause:
+        Pause();
+        break;
+    case btStop:
+        Stop();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMediaPlayer::applyPressRule(TMPBtnType kind)
+{
+    m_autoEnabled = autoEnableAfterPress(m_autoEnabled, kind, deviceCaps(m_caps));
+    update();
+}
+
+QRect TMediaPlayer::buttonRect(TMPBtnType kind) const
+{
+    const std::vector<TMPBtnType> kinds = shown(VisibleButtons);
+    const auto it = std::find(kinds.begin(), kinds.end(), kind);
+    if (it == kinds.end())
+        return {};
+    const int n = int(kinds.size());
+    const int i = int(it - kinds.begin());
+    // Neighbours share their 1-pixel edge; the last button takes any odd pixels.
+    const int step = std::max(1, (width() - 1) / n);
+    const int left = i * step;
+    const int right = i == n - 1 ? width() - 1 : left + step;
+    return QRect(QPoint(left, 0), QPoint(right, height() - 1));
+}
+
+bool TMediaPlayer::buttonAt(const QPoint& pos, TMPBtnType& kind) const
+{
+    for (TMPBtnType k : shown(VisibleButtons)) {
+        // Inside the shared edges, so that no pixel belongs to two buttons.
+        if (buttonRect(k).adjusted(0, 0, -1, 0).contains(pos)) {
+            kind = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TMediaPlayer::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    for (TMPBtnType k : shown(VisibleButtons)) {
+        TGlyphLook look = TGlyphLook::Outline;
+        if (isEnabled() && m_autoEnabled.has(k))
+            look = ColoredButtons.has(k) ? TGlyphLook::Colored : TGlyphLook::Black;
+        paintMPButton(p, buttonRect(k), k, look, isButtonDown(k), hasFocus() && k == m_focused);
+    }
+}
+
+void TMediaPlayer::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(e);
+    TMPBtnType k;
+    if (!buttonAt(e->position().toPoint(), k) || !m_autoEnabled.has(k))
+        return;
+    m_focused = k;
+    m_pressed = k;
+    m_pressing = true;
+    m_down = true;
+    // An explicit grab, so that the error report can find and cancel it.
+    grabMouse();
+    update();
+}
+
+void TMediaPlayer::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!m_pressing)
+        return;
+    const bool over = buttonRect(m_pressed).contains(e->position().toPoint());
+    if (over != m_down) {
+        m_down = over;
+        update();
+    }
+}
+
+void TMediaPlayer::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton || !m_pressing)
+        return QWidget::mouseReleaseEvent(e);
+    const bool over = buttonRect(m_pressed).contains(e->position().toPoint());
+    const TMPBtnType kind = m_pressed;
+    cancelPress();
+    if (!over)
+        return;
+    guard::run([&] {
+        clickButton(kind);
+        if (m_error == 0 && m_opened)
+            applyPressRule(kind);
+    });
+}
+
+void TMediaPlayer::cancelPress()
+{
+    if (QWidget::mouseGrabber() == this)
+        releaseMouse();
+    m_pressing = false;
+    m_down = false;
+    update();
+}
+
+void TMediaPlayer::keyPressEvent(QKeyEvent* e)
+{
+    const std::vector<TMPBtnType> kinds = shown(VisibleButtons);
+    const auto at = std::find(kinds.begin(), kinds.end(), m_focused);
+    switch (e->key()) {
+    case Qt::Key_Left:
+        if (at != kinds.end() && at != kinds.begin())
+            m_focused = *(at - 1);
+        update();
+        break;
+    case Qt::Key_Right:
+        if (at != kinds.end() && at + 1 != kinds.end())
+            m_focused = *(at + 1);
+        update();
+        break;
+    case Qt::Key_Space:
+        guard::run([&] {
+            if (!EnabledButtons.has(m_focused))
+                return;
+            clickButton(m_focused);
+            applyPressRule(m_focused);
+        });
+        break;
+    default:
+        return QWidget::keyPressEvent(e);
+    }
+    e->accept();
+}
+
+void TMediaPlayer::focusInEvent(QFocusEvent* e)
+{
+    update();
+    QWidget::focusInEvent(e);
+}
+
+void TMediaPlayer::focusOutEvent(QFocusEvent* e)
+{
+    update();
+    QWidget::focusOutEvent(e);
+}
+
+void TMediaPlayer::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::EnabledChange)
+        update();
+    QWidget::changeEvent(e);
+}
+
+bool TMediaPlayer::event(QEvent* e)
+{
+    if (e->type() == CancelModeEvent()) {
+        cancelPress();
+        return true;
+    }
+    return QWidget::event(e);
+}
