@@ -73,3 +73,133 @@ INSTANTIATE_TEST_SUITE_P(Media, EachKind,
     });
 
 } // namespace
+
+namespace {
+
+class Transport : public ::testing::Test {
+protected:
+    mci::MciClient client{headlessOptions()};
+    Recorder recorder{client};
+    mci::DeviceId id = 0;
+
+    void SetUp() override { ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u); }
+    void TearDown() override
+    {
+        if (id)
+            client.close(id);
+    }
+    std::int32_t position() { return statusOf(client, id, StatusItem::Position); }
+    bool positionPast(std::int32_t ms)
+    {
+        return waitUntil([&] { return position() >= ms; }, std::chrono::seconds(10));
+    }
+};
+
+TEST_F(Transport, PauseHoldsThePositionAndResumeGoesOnToTheEnd)
+{
+    ASSERT_EQ(client.play(id, true), 0u);
+    ASSERT_TRUE(positionPast(300));
+    ASSERT_EQ(client.pause(id), 0u);
+    EXPECT_EQ(modeOf(client, id), Mode::Paused);
+    const std::int32_t held = position();
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_LE(std::abs(position() - held), 30);
+    EXPECT_TRUE(recorder.notices.empty());
+
+    ASSERT_EQ(client.resume(id, true), 0u);
+    EXPECT_EQ(modeOf(client, id), Mode::Playing);
+    ASSERT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }, std::chrono::seconds(10)));
+    // The play's notice was superseded by the resume's own.
+    EXPECT_EQ(recorder.notices.front(), std::make_pair(id, Notify::Superseded));
+    EXPECT_EQ(recorder.notices.size(), 2u);
+}
+
+TEST_F(Transport, StopAbortsTheNoticeAndKeepsThePosition)
+{
+    ASSERT_EQ(client.play(id, true), 0u);
+    ASSERT_TRUE(positionPast(300));
+    ASSERT_EQ(client.stop(id), 0u);
+    EXPECT_EQ(modeOf(client, id), Mode::Stopped);
+    const std::int32_t stoppedAt = position();
+    EXPECT_GE(stoppedAt, 300);
+    ASSERT_TRUE(waitUntil([&] { return !recorder.notices.empty(); }));
+    EXPECT_EQ(recorder.notices.back(), std::make_pair(id, Notify::Aborted));
+
+    // Play goes on from there, not from the start.
+    ASSERT_EQ(client.play(id, false), 0u);
+    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_GE(position(), stoppedAt);
+    EXPECT_EQ(recorder.notices.size(), 1u);
+}
+
+TEST_F(Transport, AfterTheEndPositionIsTheLengthUntilSeekToStart)
+{
+    ASSERT_EQ(client.play(id, true), 0u);
+    ASSERT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }));
+    const std::int32_t length = statusOf(client, id, StatusItem::Length);
+    EXPECT_EQ(position(), length);
+    EXPECT_EQ(modeOf(client, id), Mode::Stopped);
+
+    // Play from the end completes at once.
+    recorder.notices.clear();
+    ASSERT_EQ(client.play(id, true), 0u);
+    ASSERT_TRUE(waitUntil([&] { return !recorder.notices.empty(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(recorder.notices[0], std::make_pair(id, Notify::Successful));
+    EXPECT_EQ(position(), length);
+
+    ASSERT_EQ(client.seekToStart(id), 0u);
+    EXPECT_EQ(position(), 0);
+    EXPECT_EQ(modeOf(client, id), Mode::Stopped);
+    recorder.notices.clear();
+    ASSERT_EQ(client.play(id, true), 0u);
+    ASSERT_TRUE(positionPast(200));
+    EXPECT_LT(position(), length);
+    ASSERT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }));
+    EXPECT_EQ(position(), length);
+}
+
+TEST_F(Transport, PlayWithNotifyWhilePlayingSupersedesAndSeekAborts)
+{
+    ASSERT_EQ(client.play(id, true), 0u);
+    ASSERT_EQ(client.play(id, true), 0u);
+    ASSERT_TRUE(waitUntil([&] { return !recorder.notices.empty(); }));
+    EXPECT_EQ(recorder.notices[0], std::make_pair(id, Notify::Superseded));
+    ASSERT_EQ(client.seekToStart(id), 0u);
+    ASSERT_TRUE(waitUntil([&] { return recorder.notices.size() >= 2; }));
+    EXPECT_EQ(recorder.notices[1], std::make_pair(id, Notify::Aborted));
+    EXPECT_EQ(modeOf(client, id), Mode::Stopped);
+}
+
+TEST_F(Transport, VbrLengthIsEstimatedAtOnceAndFollowedWhilePlaying)
+{
+    client.close(id);
+    ASSERT_EQ(client.open(fixturePath("tone-vbr.mp3"), id), 0u);
+    const std::int32_t atOpen = statusOf(client, id, StatusItem::Length);
+    EXPECT_GT(atOpen, 0);
+    ASSERT_EQ(client.play(id, true), 0u);
+    std::vector<std::int32_t> seen{atOpen};
+    ASSERT_TRUE(waitUntil([&] {
+        const std::int32_t l = statusOf(client, id, StatusItem::Length);
+        if (l != seen.back())
+            seen.push_back(l);
+        return recorder.has(id, Notify::Successful);
+    }, std::chrono::seconds(10)));
+    // The encoder's 2 s of noise: the parser's figure replaces the estimate.
+    EXPECT_GE(seen.size(), 2u);
+    EXPECT_NEAR(seen.back(), 2000, 150);
+    EXPECT_EQ(position(), statusOf(client, id, StatusItem::Length));
+}
+
+TEST_F(Transport, CommandsOnAClosedOrUnknownDeviceFail)
+{
+    const mci::DeviceId closed = id;
+    ASSERT_EQ(client.close(closed), 0u);
+    id = 0;
+    std::int32_t v = 0;
+    EXPECT_EQ(client.play(closed, true), mci::err::kInvalidDeviceId);
+    EXPECT_EQ(client.status(closed, StatusItem::Position, v), mci::err::kInvalidDeviceId);
+    EXPECT_EQ(client.close(closed), mci::err::kInvalidDeviceId);
+    EXPECT_EQ(client.stop(0), mci::err::kInvalidDeviceId);
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// Files the media layer cannot play: each open fails with its own error code,
+// leaves no device open, never reaches the network, and the next file plays.
+#include "platform/media/MciClient.h"
+#include "platform/MediaTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace media_test;
+namespace err = mci::err;
+using testing_support::TempDir;
+
+namespace {
+
+// A TCP listener on the loopback interface; tells whether anything connected.
+class Listener {
+public:
+    Listener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_fd, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+    }
+    ~Listener() { ::close(m_fd); }
+    QByteArray url(const char* path) const
+    {
+        return "http://127.0.0.1:" + QByteArray::number(m_port) + path;
+    }
+    bool contacted() const
+    {
+        const int c = ::accept(m_fd, nullptr, nullptr);
+        if (c >= 0)
+            ::close(c);
+        return c >= 0;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+QByteArray atom(const char* type, const QByteArray& payload)
+{
+    QByteArray a;
+    const quint32 size = quint32(8 + payload.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        a.append(char((size >> shift) & 0xFF));
+    return a + QByteArray(type, 4) + payload;
+}
+
+// A QuickTime reference movie: no media of its own, only a pointer elsewhere.
+QByteArray referenceMovie(const QByteArray& url)
+{
+    const QByteArray target = url + '\0';
+    QByteArray rdrf("\0\0\0\0url ", 8);
+    const quint32 n = quint32(target.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        rdrf.append(char((n >> shift) & 0xFF));
+    rdrf += target;
+    return atom("ftyp", QByteArray("qt  \0\0\0\0qt  ", 12))
+        + atom("moov", atom("rmra", atom("rmda", atom("rdrf", rdrf))));
+}
+
+struct BadFile {
+    const char* label;
+    std::function<QByteArray(const TempDir&, const Listener&)> make;
+    mci::ErrorCode expected;
+};
+
+class BadFiles : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadFiles, OpenFailsWithItsErrorAndTheNextFilePlays)
+{
+    TempDir dir;
+    Listener listener;
+    const BadFile& bad = GetParam();
+    mci::MciClient client(headlessOptions());
+    Recorder recorder(client);
+
+    mci::DeviceId id = 77;
+    const mci::ErrorCode e = client.open(bad.make(dir, listener), id);
+    EXPECT_EQ(e, bad.expected) << bad.label << ": " << mci::MciClient::ErrorText(e).toStdString();
+    EXPECT_EQ(id, 0);
+    EXPECT_NE(mci::MciClient::ErrorText(e), QStringLiteral("Unknown error code"));
+    EXPECT_FALSE(listener.contacted());
+
+    // Nothing stays open in the host: the next device plays normally.
+    ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
+    ASSERT_EQ(client.play(id, true), 0u);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return recorder.has(id, mci::Notify::Successful); }));
+    EXPECT_FALSE(listener.contacted());
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, BadFiles, ::testing::Values(
+    BadFile{"missing", [](const TempDir& d, const Listener&) { return QFile::encodeName(d.path() + "/nothing.mp3"); },
+            err::kFileNotFound},
+    BadFile{"text_as_mp3", [](const TempDir&, const Listener&) { return fixturePath("notmedia.mp3"); }, err::kInvalidFile},
+    BadFile{"empty_file", [](const TempDir& d, const Listener&) { return QFile::encodeName(d.file("empty.wav")); },
+            err::kInvalidFile},
+    BadFile{"truncated_avi", [](const TempDir&, const Listener&) { return fixturePath("truncated.avi"); }, err::kCorruptFile},
+    BadFile{"truncated_wma", [](const TempDir&, const Listener&) { return fixturePath("truncated.wma"); }, err::kInvalidFile},
+    BadFile{"directory", [](const TempDir& d, const Listener&) { return QFile::encodeName(d.dir("music")); },
+            err::kIsDirectory},
+    BadFile{"bracketed_entry", [](const TempDir& d, const Listener&) {
+                d.dir("music");
+                return QFile::encodeName(d.path() + "/[music]");
+            }, err::kFileNotFound},
+    BadFile{"empty_name", [](const TempDir&, const Listener&) { return QByteArray(); }, err::kNoFileName},
+    BadFile{"fifo", [](const TempDir& d, const Listener&) {
+                const QByteArray path = QFile::encodeName(d.path() + "/pipe.mp3");
+                ::mkfifo(path.constData(), 0600);
+                return path;
+            }, err::kInvalidFile},
+    BadFile{"playlist", [](const TempDir& d, const Listener& l) {
+                return QFile::encodeName(d.file("list.m3u", l.url("/song.mp3") + "\n"));
+            }, err::kInvalidFile},
+    BadFile{"uri_list_named_mp3", [](const TempDir& d, const Listener& l) {
+                return QFile::encodeName(d.file("list.mp3", "# a list\r\n" + l.url("/song.mp3") + "\r\n"));
+            }, err::kInvalidFile},
+    BadFile{"reference_movie", [](const TempDir& d, const Listener& l) {
+                return QFile::encodeName(d.file("ref.mov", referenceMovie(l.url("/elsewhere.mov"))));
+            }, err::kRedirect},
+    BadFile{"random_bytes_named_mid", [](const TempDir& d, const Listener&) {
+                QByteArray noise(4096, '\0');
+                for (int i = 0; i < noise.size(); ++i)
+                    noise[i] = char((i * 7919) ^ (i >> 3));
+                return QFile::encodeName(d.file("noise.mid", noise));
+            }, err::kInvalidFile}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(MidiSoundFont, OpenOfMidiFailsClearlyWithoutASoundFont)
+{
+    TempDir empty;
+    mci::HostOptions options = headlessOptions();
+    options.soundFontDir = empty.path();
+    mci::MciClient client(options);
+    mci::DeviceId id = 0;
+    const mci::ErrorCode e = client.open(fixturePath("tune.mid"), id);
+    EXPECT_EQ(e, err::kNoSoundFont);
+    EXPECT_EQ(mci::MciClient::ErrorText(e),
+              QStringLiteral("There is no soundfont for MIDI playback installed (looked in /usr/share/sounds/sf2)."));
+    // Other kinds still play.
+    EXPECT_EQ(client.open(fixturePath("tone.mp3"), id), 0u);
+}
+
+TEST(MidiSoundFont, AnySoundFontInTheFolderIsUsed)
+{
+    TempDir dir;
+    QFile::copy(QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2"), dir.path() + "/other-name.sf2");
+    mci::HostOptions options = headlessOptions();
+    options.soundFontDir = dir.path();
+    mci::MciClient client(options);
+    Recorder recorder(client);
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open(fixturePath("tune.mid"), id), 0u);
+    ASSERT_EQ(client.play(id, true), 0u);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return recorder.has(id, mci::Notify::Successful); }));
+}
+
+struct TextCase {
+    mci::ErrorCode code;
+    const char* text;
+};
+
+TEST(ErrorTexts, EveryCodeHasItsTextAndOthersAreUnknown)
+{
+    const TextCase cases[] = {
+        {err::kFileNotFound, "The specified file was not found. Make sure the path and filename are correct."},
+        {err::kInvalidFile, "The specified file cannot be played on the specified MCI device. The file may be corrupt, "
+                            "not in the correct format, or no file handler available for this format."},
+        {err::kHostTimeout, "The media host did not respond in time."},
+        {err::kNoSoundFont, "There is no soundfont for MIDI playback installed (looked in /usr/share/sounds/sf2)."},
+        {err::kInvalidDeviceId, "Invalid MCI device ID. Use the ID returned when opening the MCI device."},
+        {1, "Unknown error code"},
+        {err::kMissingCodec, "Unknown error code"},
+        {err::kMissingCodecBase + 4000, "Unknown error code"},
+        {0xFFFFFFFFu, "Unknown error code"},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(mci::MciClient::ErrorText(c.code), QString::fromUtf8(c.text)) << c.code;
+    for (mci::ErrorCode code : {err::kInternal, err::kFileRead, err::kHostDied, err::kHostStart, err::kDeviceLost,
+                                err::kPrerollTimeout, err::kCorruptFile, err::kAccessDenied, err::kIsDirectory,
+                                err::kNoFileName, err::kRedirect, err::kPlaybackFailed}) {
+        const QString text = mci::MciClient::ErrorText(code);
+        EXPECT_NE(text, QStringLiteral("Unknown error code")) << code;
+        EXPECT_TRUE(text.endsWith(QLatin1Char('.'))) << code;
+    }
+}
+
+TEST(ErrorTexts, AMissingHostIsAnErrorNotACrash)
+{
+    mci::HostOptions options = headlessOptions();
+    options.hostPath = QStringLiteral("/nonexistent/sonvel-mediahost");
+    mci::MciClient client(options);
+    mci::DeviceId id = 0;
+    EXPECT_EQ(client.open(fixturePath("tone.wav"), id), err::kHostStart);
+    EXPECT_EQ(client.hostPid(), -1);
+}
+
+} // namespace
