@@ -1,9 +1,51 @@
 #pragma once
-// Placeholder of the right kind until the control is built.
-#include <QComboBox>
+// The drive selector: one row per mounted volume (platform/filesystem/Drives),
+// in lower case. Choosing a volume takes the directory list to its mount
+// point, unless the list already shows a directory on it.
+#include "controls/TCustomComboBox.h"
+#include "platform/filesystem/Drives.h"
 
-class TDriveComboBox : public QComboBox {
+#include <QByteArray>
+
+#include <functional>
+#include <vector>
+
+class TDirectoryListBox;
+
+class TDriveComboBox : public TCustomComboBox {
     Q_OBJECT
 public:
-    explicit TDriveComboBox(QWidget* parent = nullptr) : QComboBox(parent) {}
+    using DriveSource = std::function<std::vector<fs::Drive>()>;
+
+    explicit TDriveComboBox(QWidget* parent = nullptr);
+
+    // Where the rows come from (the system's mount table unless replaced
+    // before the window is created).
+    void setDriveSource(DriveSource source) { m_source = std::move(source); }
+
+    // The selector's drive: a mount point; empty when none holds the start
+    // directory.
+    const QByteArray& Drive() const { return m_drive; }
+    // Chooses a drive. Throws EInOutError when its directory cannot be
+    // entered; the selector then holds the new drive, the lists stay.
+    void setDrive(const QByteArray& mountPoint);
+
+    TDirectoryListBox* DirList() const { return m_dirList; }
+    void setDirList(TDirectoryListBox* dirList) { m_dirList = dirList; }
+
+    const std::vector<fs::Drive>& drives() const { return m_drives; }
+    void createWindow() override;
+
+protected:
+    void choose(int row) override;
+
+private:
+    int rowOf(const QByteArray& mountPoint) const;
+
+    DriveSource m_source;
+    std::vector<fs::Drive> m_drives;
+    QByteArray m_drive;
+    QByteArray m_startDirectory;
+    TDirectoryListBox* m_dirList = nullptr;
+    bool m_created = false;
 };

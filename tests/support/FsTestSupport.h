@@ -4,10 +4,18 @@
 #include <QByteArray>
 #include <QString>
 
+#include <ostream>
+
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace testing_support {
 

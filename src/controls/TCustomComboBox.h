@@ -1,0 +1,29 @@
+#pragma once
+// What the drive and filter selectors share: a drop-down list that is not
+// editable, whose rows are chosen with the mouse, the navigation keys or by
+// typed prefix (500 ms rule; Backspace only shortens the prefix). Typing
+// never opens the drop-down.
+#include "controls/TypeAhead.h"
+
+#include <QComboBox>
+
+class TCustomComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TCustomComboBox(QWidget* parent = nullptr);
+
+    int ItemIndex() const { return currentIndex(); }
+    TypeAhead& typeAhead() { return m_typeAhead; }
+
+protected:
+    // The user chose `row` (already the current one). Errors propagate.
+    virtual void choose(int row) = 0;
+    // Builds the rows the first time the window shows.
+    virtual void createWindow() = 0;
+
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    TypeAhead m_typeAhead;
+};

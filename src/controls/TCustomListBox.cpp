@@ -1,0 +1,119 @@
+#include "controls/TCustomListBox.h"
+
+#include "platform/Guard.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+TCustomListBox::TCustomListBox(int itemHeight, int indentStep, QWidget* parent)
+    : QListView(parent), m_model(new RowModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new RowDelegate(itemHeight, indentStep, this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);
+    setDragEnabled(false);
+    setFrameShadow(QFrame::Sunken);
+}
+
+int TCustomListBox::ItemIndex() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void TCustomListBox::setItemIndex(int index)
+{
+    if (index < 0 || index >= Count()) {
+        selectionModel()->clear();
+        return;
+    }
+    const QModelIndex i = m_model->index(index);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+    scrollTo(i);
+}
+
+void TCustomListBox::setRows(std::vector<RowModel::Row> rows)
+{
+    m_model->setRows(std::move(rows));
+}
+
+void TCustomListBox::Click()
+{
+    if (OnClick)
+        OnClick();
+}
+
+QItemSelectionModel::SelectionFlags TCustomListBox::selectionCommand(const QModelIndex& index,
+                                                                     const QEvent* event) const
+{
+    // A single-selection list box: Ctrl+click or Ctrl+Space never clears it.
+    QItemSelectionModel::SelectionFlags flags = QListView::selectionCommand(index, event);
+    if (index.isValid() && (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)))
+        flags = QItemSelectionModel::ClearAndSelect;
+    return flags;
+}
+
+void TCustomListBox::typed(const QString& prefix)
+{
+    int row = -1;
+    if (prefix.isEmpty()) {
+        row = Count() > 0 ? 0 : -1;
+    } else {
+        row = findPrefix(prefix, Count(), [this](int i) { return m_model->row(i).text; });
+        if (row < 0)
+            return;
+    }
+    if (row >= 0)
+        setItemIndex(row);
+    Click();
+}
+
+namespace {
+bool isStepKey(int key)
+{
+    return key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_PageDown || key == Qt::Key_PageUp
+           || key == Qt::Key_Left || key == Qt::Key_Right;
+}
+} // namespace
+
+void TCustomListBox::keyPressEvent(QKeyEvent* e)
+{
+    guard::run([&] {
+        if (TypeAhead::takes(e)) {
+            typed(m_typeAhead.key(e));
+            return;
+        }
+        const int before = ItemIndex();
+        if (before < 0 && Count() > 0 && isStepKey(e->key())) {
+            // Nothing selected yet: the first step selects the caret row.
+            const QModelIndex caret = currentIndex();
+            setItemIndex(caret.isValid() ? caret.row() : 0);
+        } else {
+            QListView::keyPressEvent(e);
+        }
+        if (ItemIndex() != before)
+            Click();
+    });
+}
+
+void TCustomListBox::mousePressEvent(QMouseEvent* e)
+{
+    guard::run([&] {
+        const int before = ItemIndex();
+        QListView::mousePressEvent(e);
+        if (ItemIndex() != before)
+            Click();
+    });
+}
+
+void TCustomListBox::mouseMoveEvent(QMouseEvent* e)
+{
+    guard::run([&] {
+        const int before = ItemIndex();
+        QListView::mouseMoveEvent(e);
+        if ((e->buttons() & Qt::LeftButton) && ItemIndex() != before)
+            Click();
+    });
+}

@@ -1,0 +1,47 @@
+#pragma once
+// What the file list and the directory list share: rows in a RowModel, single
+// selection that the user cannot clear, type-ahead, and a click event that
+// fires for each change of the selection the user makes with the mouse or the
+// navigation keys, and for every type-ahead key that selects a row.
+#include "controls/RowModel.h"
+#include "controls/TypeAhead.h"
+
+#include <QListView>
+
+#include <functional>
+
+class TCustomListBox : public QListView {
+    Q_OBJECT
+public:
+    TCustomListBox(int itemHeight, int indentStep, QWidget* parent);
+
+    int Count() const { return m_model->count(); }
+    QString Items(int i) const { return m_model->row(i).text; }
+    // The selected row, -1 for none. Setting it fires no event.
+    int ItemIndex() const;
+    void setItemIndex(int index);
+
+    TypeAhead& typeAhead() { return m_typeAhead; }
+
+    std::function<void()> OnClick;
+
+protected:
+    RowModel& rowModel() { return *m_model; }
+    void setRows(std::vector<RowModel::Row> rows);
+
+    // The click event; a subclass adds what follows it. Errors propagate.
+    virtual void Click();
+
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyboardSearch(const QString&) override {}
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+
+private:
+    void typed(const QString& prefix);
+
+    RowModel* m_model;
+    TypeAhead m_typeAhead;
+};

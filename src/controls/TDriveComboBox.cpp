@@ -1,0 +1,74 @@
+#include "controls/TDriveComboBox.h"
+
+#include "controls/TDirectoryListBox.h"
+#include "platform/filesystem/WorkingDirectory.h"
+
+#include <QStyle>
+
+TDriveComboBox::TDriveComboBox(QWidget* parent)
+    : TCustomComboBox(parent), m_source(&fs::systemDrives), m_startDirectory(fs::currentDirectory())
+{
+}
+
+void TDriveComboBox::createWindow()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    m_drives = m_source ? m_source() : std::vector<fs::Drive>{};
+    for (const fs::Drive& d : m_drives) {
+        QStyle::StandardPixmap glyph = QStyle::SP_DriveHDIcon;
+        switch (d.type) {
+        case fs::DriveType::Removable:
+            glyph = QStyle::SP_DriveFDIcon;
+            break;
+        case fs::DriveType::CDRom:
+            glyph = QStyle::SP_DriveCDIcon;
+            break;
+        case fs::DriveType::Remote:
+            glyph = QStyle::SP_DriveNetIcon;
+            break;
+        default:
+            break;
+        }
+        addItem(style()->standardIcon(glyph), d.text);
+    }
+    m_drive = fs::driveOfPath(m_drives, m_startDirectory);
+    setCurrentIndex(rowOf(m_drive));
+}
+
+int TDriveComboBox::rowOf(const QByteArray& mountPoint) const
+{
+    for (size_t i = 0; i < m_drives.size(); ++i) {
+        if (m_drives[i].mountPoint == mountPoint)
+            return int(i);
+    }
+    return -1;
+}
+
+void TDriveComboBox::choose(int row)
+{
+    if (row >= 0 && size_t(row) < m_drives.size())
+        setDrive(m_drives[size_t(row)].mountPoint);
+}
+
+void TDriveComboBox::setDrive(const QByteArray& mountPoint)
+{
+    if (mountPoint == m_drive)
+        return;
+    m_drive = mountPoint;
+    setCurrentIndex(rowOf(mountPoint));
+    if (!m_dirList || fs::driveOfPath(m_drives, m_dirList->Directory()) == mountPoint)
+        return;
+    fs::setCurrentDirectory(mountPoint);
+    try {
+        m_dirList->setDirectory(fs::currentDirectory());
+    } catch (...) {
+        // The lists stay where they were, and so does the working directory.
+        try {
+            fs::setCurrentDirectory(m_dirList->Directory());
+        } catch (...) {
+        }
+        throw;
+    }
+}

@@ -1,0 +1,315 @@
+// The file list: listing, the click event's occasions, the order of handler
+// and edit box, FileName, failures.
+#include "controls/TFileListBox.h"
+#include "platform/Exceptions.h"
+#include "platform/Guard.h"
+#include "platform/filesystem/WorkingDirectory.h"
+#include "support/FsTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace {
+
+const QString kMask = QStringLiteral("*.mp3;*.mid;*.wav;*.avi;*.mpg;*.wma;");
+constexpr int kAllTypes = TFileListBox::ftReadOnly | TFileListBox::ftHidden | TFileListBox::ftSystem
+                          | TFileListBox::ftVolumeID | TFileListBox::ftDirectory | TFileListBox::ftArchive
+                          | TFileListBox::ftNormal;
+
+QStringList rowsOf(const TFileListBox& list)
+{
+    QStringList rows;
+    for (int i = 0; i < list.Count(); ++i)
+        rows << list.Items(i);
+    return rows;
+}
+
+class FileList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_start = fs::currentDirectory();
+        for (const char* name : {"b.mp3", "A.wav", "c.mid", "notes.txt", ".hidden.mp3"})
+            dir.file(QString::fromLatin1(name));
+        dir.dir(QStringLiteral("Album.mp3"));
+        fs::setCurrentDirectory(bytesOf(dir.path()));
+        list = std::make_unique<TFileListBox>();
+        list->setMask(kMask);
+        list->setFileType(kAllTypes);
+        list->typeAhead().setClock([this] { return now; });
+        list->OnClick = [this] {
+            ++clicks;
+            editAtClick << edit.text();
+            namesAtClick << list->FileName();
+        };
+        list->resize(328, 214);
+    }
+    void TearDown() override
+    {
+        list.reset();
+        fs::setCurrentDirectory(m_start);
+    }
+    void create()
+    {
+        list->setFileEdit(&edit);
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    }
+    void key(Qt::Key k, const QString& text = {})
+    {
+        now += 1000;
+        QTest::keyClick(list.get(), k, Qt::NoModifier);
+        (void)text;
+    }
+    void typeChar(char c, int afterMs)
+    {
+        now += afterMs;
+        QTest::keyClick(list.get(), c);
+    }
+    void clickRow(int row)
+    {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    TempDir dir;
+    QLineEdit edit;
+    std::unique_ptr<TFileListBox> list;
+    std::int64_t now = 1'000'000;
+    int clicks = 0;
+    QStringList editAtClick;
+    QStringList namesAtClick;
+
+private:
+    QByteArray m_start;
+};
+
+TEST_F(FileList, FirstListingWhenTheEditBoxIsLinked)
+{
+    EXPECT_EQ(list->Count(), 0);
+    create();
+    EXPECT_EQ(rowsOf(*list), QStringList({".hidden.mp3", "[Album.mp3]", "A.wav", "b.mp3", "c.mid"}));
+    EXPECT_EQ(list->ItemIndex(), -1);
+    EXPECT_EQ(edit.text(), kMask);
+    EXPECT_EQ(edit.selectedText(), kMask);
+    EXPECT_EQ(list->FileName(), QString());
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(FileList, NavigationKeysFireOncePerMoveAndEditFollowsAfterTheHandler)
+{
+    create();
+    key(Qt::Key_Down);
+    EXPECT_EQ(list->ItemIndex(), 0);
+    key(Qt::Key_Down);
+    key(Qt::Key_End);
+    key(Qt::Key_Down);   // already at the end: no move, no event
+    key(Qt::Key_Home);
+    key(Qt::Key_Up);     // already at the top
+    EXPECT_EQ(clicks, 4);
+    // The handler saw the previous row in the edit box and the new FileName.
+    const QString d = dir.path() + QLatin1Char('/');
+    EXPECT_EQ(editAtClick, QStringList({kMask, ".hidden.mp3", "[Album.mp3]", "c.mid"}));
+    EXPECT_EQ(namesAtClick, QStringList({d + ".hidden.mp3", d + "[Album.mp3]", d + "c.mid", d + ".hidden.mp3"}));
+    EXPECT_EQ(edit.text(), ".hidden.mp3");
+}
+
+TEST_F(FileList, MouseSelectsAndFiresOnlyOnAChange)
+{
+    create();
+    clickRow(3);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(edit.text(), "b.mp3");
+    EXPECT_EQ(list->FileName(), dir.path() + "/b.mp3");
+    clickRow(3);
+    EXPECT_EQ(clicks, 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualRect(list->model()->index(3, 0)).center());
+    EXPECT_EQ(list->ItemIndex(), 3) << "a single-selection list cannot be emptied";
+    clickRow(1);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(edit.text(), "[Album.mp3]");
+    EXPECT_EQ(list->FileName(), dir.path() + "/[Album.mp3]");
+}
+
+TEST_F(FileList, TypeAheadFiresEvenOnTheSelectedRowAndBackspaceSelectsTheFirst)
+{
+    create();
+    typeChar('b', 1000);
+    EXPECT_EQ(list->ItemIndex(), 3);
+    typeChar('.', 100);   // "b." still row 3: fires again
+    typeChar('m', 100);
+    EXPECT_EQ(clicks, 3);
+    EXPECT_EQ(list->ItemIndex(), 3);
+    EXPECT_EQ(edit.text(), "b.mp3");
+    typeChar('q', 100);   // "b.mq" matches nothing: no event
+    EXPECT_EQ(clicks, 3);
+    typeChar('a', 600);   // new prefix "a": "A.wav"
+    EXPECT_EQ(list->ItemIndex(), 2);
+    typeChar('[', 600);
+    EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_EQ(clicks, 5);
+    now += 600;
+    QTest::keyClick(list.get(), Qt::Key_Backspace);   // after a pause: empty prefix, first row
+    EXPECT_EQ(list->ItemIndex(), 0);
+    EXPECT_EQ(clicks, 6);
+    // Right after two quick characters Backspace only shortens the prefix.
+    typeChar('c', 600);
+    typeChar('.', 100);
+    now += 100;
+    QTest::keyClick(list.get(), Qt::Key_Backspace);
+    EXPECT_EQ(list->ItemIndex(), 4);
+    EXPECT_EQ(clicks, 9);
+}
+
+TEST_F(FileList, BackspaceInAnEmptyListFiresWithAnEmptyFileName)
+{
+    list->setMask(QStringLiteral("*.wma"));
+    create();
+    ASSERT_EQ(list->Count(), 0);
+    QTest::keyClick(list.get(), Qt::Key_Backspace);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(namesAtClick, QStringList({QString()}));
+    EXPECT_EQ(edit.text(), "*.wma");
+}
+
+TEST_F(FileList, NewListingClearsTheSelectionWithoutAnEvent)
+{
+    create();
+    clickRow(3);
+    ASSERT_EQ(clicks, 1);
+    list->setMask(QStringLiteral("*.mp3"));
+    EXPECT_EQ(rowsOf(*list), QStringList({".hidden.mp3", "[Album.mp3]", "b.mp3"}));
+    EXPECT_EQ(list->ItemIndex(), -1);
+    EXPECT_EQ(edit.text(), "*.mp3");
+    EXPECT_EQ(clicks, 1);
+
+    // The same mask again reads nothing and keeps the selection.
+    clickRow(2);
+    dir.file(QStringLiteral("new.mp3"));
+    list->setMask(QStringLiteral("*.mp3"));
+    EXPECT_EQ(list->Count(), 3);
+    EXPECT_EQ(list->ItemIndex(), 2);
+
+    // Another directory lists it and moves the working directory there.
+    const QString other = dir.dir(QStringLiteral("other"));
+    TempDir().file(QStringLiteral("x"));
+    QFile(other + "/x.mp3").open(QIODevice::WriteOnly);
+    list->setDirectory(bytesOf(other));
+    EXPECT_EQ(rowsOf(*list), QStringList({"x.mp3"}));
+    EXPECT_EQ(fs::currentDirectory(), bytesOf(other));
+    EXPECT_EQ(list->ItemIndex(), -1);
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(FileList, AHandlerThatThrowsLeavesTheEditBoxAndTheRememberedIndex)
+{
+    create();
+    bool fail = true;
+    list->OnClick = [&] {
+        ++clicks;
+        if (fail)
+            throw EMCIDeviceError(QStringLiteral("Cannot play"));
+    };
+    // The error reaches the report only after the list has decided.
+    QString editAtReport;
+    QString message;
+    auto previous = guard::setReporter([&](std::exception_ptr e) {
+        editAtReport = edit.text();
+        try {
+            std::rethrow_exception(e);
+        } catch (const Exception& ex) {
+            message = ex.Message();
+        }
+    });
+    key(Qt::Key_Down);
+    guard::setReporter(previous);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(message, "Cannot play");
+    EXPECT_EQ(editAtReport, kMask);
+    EXPECT_EQ(edit.text(), kMask);
+    EXPECT_EQ(list->ItemIndex(), 0);
+
+    // Through the real error report: one box, the edit box unchanged.
+    const auto boxes = collectBoxes([&] { key(Qt::Key_Down); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Cannot play.");
+    EXPECT_EQ(edit.text(), kMask);
+
+    // Row 0 again, now without error: it differs from the remembered index
+    // (still none), so the edit box shows it.
+    fail = false;
+    key(Qt::Key_Up);
+    EXPECT_EQ(list->ItemIndex(), 0);
+    EXPECT_EQ(edit.text(), ".hidden.mp3");
+}
+
+TEST_F(FileList, NamesThatAreNotUtf8BuildAFileNameOfTheSameBytes)
+{
+    const QByteArray name = "caf\xe9\n#%?*[-.mp3";
+    ASSERT_TRUE(touchBytes(bytesOf(dir.path()), name));
+    list->setMask(QStringLiteral("*.mp3"));
+    create();
+    int row = -1;
+    for (int i = 0; i < list->Count(); ++i)
+        if (list->Items(i).startsWith(QStringLiteral("caf")))
+            row = i;
+    ASSERT_GE(row, 0);
+    clickRow(row);
+    const QByteArray fileName = list->FileNameBytes();
+    EXPECT_EQ(fileName, bytesOf(dir.path()) + '/' + name);
+    const int fd = ::open(fileName.constData(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0)
+        ::close(fd);
+    EXPECT_FALSE(edit.text().isEmpty());
+}
+
+TEST_F(FileList, AListingThatFailsKeepsTheRows)
+{
+    create();
+    const QString gone = dir.dir(QStringLiteral("gone"));
+    QFile(gone + "/g.mp3").open(QIODevice::WriteOnly);
+    list->setDirectory(bytesOf(gone));
+    ASSERT_EQ(rowsOf(*list), QStringList({"g.mp3"}));
+    clickRow(0);
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+
+    // A new mask stays in force although its listing failed.
+    try {
+        list->setMask(QStringLiteral("*.wav"));
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(), "File not found");
+    }
+    EXPECT_EQ(list->Mask(), "*.wav");
+    EXPECT_EQ(rowsOf(*list), QStringList({"g.mp3"}));
+    EXPECT_EQ(edit.text(), "g.mp3");
+
+    // A directory that cannot be read: the rows and their directory stay.
+    const QString locked = dir.dir(QStringLiteral("locked"));
+    ASSERT_EQ(chmod(bytesOf(locked).constData(), 0100), 0);
+    {
+        WithoutPermissionOverride unprivileged;
+        try {
+            list->setDirectory(bytesOf(locked));
+            ADD_FAILURE() << "no error";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.Message(), "File access denied");
+        }
+    }
+    chmod(bytesOf(locked).constData(), 0755);
+    EXPECT_EQ(rowsOf(*list), QStringList({"g.mp3"}));
+    EXPECT_EQ(list->Directory(), bytesOf(gone));
+}
+
+} // namespace
