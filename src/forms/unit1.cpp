@@ -27,6 +27,7 @@ void TForm1::bindEvents()
 {
     m_ui->SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
     m_ui->SpeedButton2->OnClick = [this] { SpeedButton2Click(); };
+    m_ui->FileListBox1->OnClick = [this] { FileListBox1Click(); };
     const std::pair<QTimer*, void (TForm1::*)()> timers[] = {
         {&Timer1, &TForm1::Timer1Timer},
         {&Timer2, &TForm1::Timer2Timer},
@@ -42,6 +43,13 @@ void TForm1::bindEvents()
 
 void TForm1::linkControls()
 {
+    // Layout order. Linking the edit box makes the file list's first listing;
+    // linking the label shows the start directory in it.
+    m_ui->FileListBox1->setFileEdit(m_ui->Edit1);
+    m_ui->DirectoryListBox1->setDirLabel(m_ui->Label1);
+    m_ui->DirectoryListBox1->setFileList(m_ui->FileListBox1);
+    m_ui->DriveComboBox1->setDirList(m_ui->DirectoryListBox1);
+    m_ui->FilterComboBox1->setFileList(m_ui->FileListBox1);
 }
 
 void TForm1::FileListBox1Click()
