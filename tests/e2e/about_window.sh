@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The about window in the real player under X with a window manager: "Автор"
+# opens it centred; Alt+F4 only hides it and it comes back where it was left;
+# "Закрити" hides it and puts "Вихід" where "Автор" was; "Вихід" ends the
+# program with exit code 0. Closing the main window while the about window is
+# open also ends the program with exit code 0.
+set -uo pipefail
+player=$1
+. "$(dirname "$0")/common.bash"
+e2e_start_wm
+
+work=$(mktemp -d)
+trap 'e2e_stop_wm; rm -rf "$work"' EXIT
+cd "$work"
+
+main_name='Sonvel 7.07 "KZ"'
+about_name='Автор\\Дата'      # a regular expression: one literal backslash
+author_x=518 author_y=279      # middle of "Автор" (and of "Вихід") in the main window
+close_x=174 close_y=123        # middle of "Закрити" in the about window
+
+# The toolkit destroys the native window when the window manager closes it and
+# makes a new one at the next showing, so the about window is found by name.
+about_id() { xdotool search --onlyvisible --name "^${about_name}\$" 2>/dev/null | head -n 1; }
+
+# wait_about shown|hidden: up to 10 s.
+wait_about() {
+  for _ in $(seq 100); do
+    if [ "$1" = shown ] && [ -n "$(about_id)" ]; then return 0; fi
+    if [ "$1" = hidden ] && [ -z "$(about_id)" ]; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Absolute position of a window's client area: "X Y".
+position() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
+}
+
+click() {   # click WINDOW X Y: a left click at client coordinates
+  xdotool mousemove --sync --window "$1" "$2" "$3" click 1
+}
+
+close_by_keyboard() {   # Alt+F4 to the window, as the user presses it
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+  xdotool key alt+F4
+}
+
+screen_w=$(xwininfo -root | awk '/Width:/ {print $2}')
+screen_h=$(xwininfo -root | awk '/Height:/ {print $2}')
+
+# --- Run 1: show, hide with Alt+F4, show again, "Закрити", "Вихід". ----------
+"$player" &
+pid=$!
+main=$(e2e_wait_window "$main_name") || e2e_fail "no main window"
+xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+
+click "$main" $author_x $author_y
+about=$(e2e_wait_window "$about_name") || e2e_fail "\"Автор\" did not show the about window"
+read -r x y < <(position "$about")
+# Centred as a framed window: the client lies within a frame's width of the
+# centred client rectangle.
+cx=$(( (screen_w - 430) / 2 )) cy=$(( (screen_h - 175) / 2 ))
+[ $(( x > cx ? x - cx : cx - x )) -le 20 ] && [ $(( y > cy ? y - cy : cy - y )) -le 40 ] \
+  || e2e_fail "about window at $x,$y, not centred near $cx,$cy"
+[ "$(xdotool search --onlyvisible --name "^${about_name}\$" | wc -l)" = 1 ] || e2e_fail "more than one about window"
+
+# The user drags it elsewhere, then closes it with Alt+F4: it only hides.
+xdotool windowmove --sync "$about" 40 60 >/dev/null 2>&1 || xdotool windowmove "$about" 40 60
+sleep 0.3
+read -r moved_x moved_y < <(position "$about")
+close_by_keyboard "$about"
+wait_about hidden || e2e_fail "Alt+F4 did not hide the about window"
+kill -0 "$pid" 2>/dev/null || e2e_fail "Alt+F4 on the about window ended the program"
+
+# "Автор" is still there (a click on "Вихід" would end the program instead).
+click "$main" $author_x $author_y
+wait_about shown || e2e_fail "\"Автор\" did not show the about window again"
+about=$(about_id)
+kill -0 "$pid" 2>/dev/null || e2e_fail "the main window switched after Alt+F4"
+read -r x y < <(position "$about")
+[ "$x $y" = "$moved_x $moved_y" ] || e2e_fail "about window came back at $x,$y, not where it was left ($moved_x,$moved_y)"
+
+click "$about" $close_x $close_y
+wait_about hidden || e2e_fail "\"Закрити\" did not hide the about window"
+kill -0 "$pid" 2>/dev/null || e2e_fail "\"Закрити\" ended the program"
+
+# "Вихід" now stands where "Автор" was.
+click "$main" $author_x $author_y
+code=$(e2e_wait_exit "$pid") || e2e_fail "\"Вихід\" did not end the program"
+[ "$code" = 0 ] || e2e_fail "exit code $code after \"Вихід\""
+
+# --- Run 2: closing the main window while the about window is open. ----------
+"$player" &
+pid=$!
+main=$(e2e_wait_window "$main_name") || e2e_fail "no main window (second run)"
+xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+click "$main" $author_x $author_y
+about=$(e2e_wait_window "$about_name") || e2e_fail "no about window (second run)"
+close_by_keyboard "$main"
+code=$(e2e_wait_exit "$pid") || e2e_fail "closing the main window with the about window open did not end the program"
+[ "$code" = 0 ] || e2e_fail "exit code $code after closing the main window"
+echo "ok"
