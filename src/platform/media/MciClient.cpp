@@ -438,6 +438,12 @@ ErrorCode MciClient::open(const QByteArray& fileName, DeviceId& id)
     request.device = newId;
     request.generation = ++d->generations;
     request.text = fileName.toStdString();
+    // The host keeps the directory it was started in; the player's changes.
+    if (!fileName.isEmpty() && !fileName.startsWith('/')) {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd))
+            request.text = std::string(cwd) + "/" + request.text;
+    }
     Message reply;
     const ErrorCode result = d->transact(request, d->options.openTimeoutMs, reply);
     if (reply.flags & p::kRestartHost)
