@@ -27,6 +27,15 @@ void TForm1::bindEvents()
 {
     m_ui->SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
     m_ui->SpeedButton2->OnClick = [this] { SpeedButton2Click(); };
+    const std::pair<QAction*, void (TForm1::*)()> entries[] = {
+        {m_ui->STOP1, &TForm1::STOP1Click},
+        {m_ui->START1, &TForm1::START1Click},
+        {m_ui->N3, &TForm1::N3Click},
+        {m_ui->N2, &TForm1::N2Click},
+    };
+    for (auto [entry, handler] : entries)
+        connect(entry, &QAction::triggered, this, [this, handler] { guard::run([this, handler] { (this->*handler)(); }); });
+    m_ui->PopupMenu1->setPopupFor(this);
     m_ui->FileListBox1->OnClick = [this] { FileListBox1Click(); };
     const std::pair<QTimer*, void (TForm1::*)()> timers[] = {
         {&Timer1, &TForm1::Timer1Timer},
@@ -84,14 +93,19 @@ void TForm1::Timer4Timer()
 
 void TForm1::STOP1Click()
 {
+    m_ui->Animate1->setActive(false);
+    m_ui->Animate1->setVisible(false);
 }
 
 void TForm1::START1Click()
 {
+    m_ui->Animate1->setActive(true);
+    m_ui->Animate1->setVisible(true);
 }
 
 void TForm1::N3Click()
 {
+    SpeedButton1Click();
 }
 
 void TForm1::N2Click()
