@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
@@ -40,6 +41,11 @@ struct MonthCase {
     CellPos first, last;      // cells of day 1 and of the last day
     int lastRowUsed;
 };
+
+void PrintTo(const MonthCase& c, std::ostream* os)
+{
+    *os << c.year << "-" << c.month << " from weekday " << c.startOfWeek;
+}
 
 class MonthLayout : public ::testing::TestWithParam<MonthCase> {};
 
@@ -166,6 +172,11 @@ struct KeyCase {
     Qt::KeyboardModifiers modifiers;
     int toDay;   // == fromDay when the move is refused
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << "day " << c.fromDay << " key " << QKeySequence(c.key | c.modifiers).toString().toStdString();
+}
 
 // January 2022: Saturday the 1st alone in row 1; the 31st under Monday in row 6.
 class CalendarKeys : public ::testing::TestWithParam<KeyCase> {};

@@ -340,6 +340,11 @@ struct CloseRoute {
     void (*close)();
 };
 
+void PrintTo(const CloseRoute& route, std::ostream* os)
+{
+    *os << route.name;
+}
+
 class AboutCloseRoutes : public AboutWindow, public ::testing::WithParamInterface<CloseRoute> {};
 
 TEST_P(AboutCloseRoutes, OnlyHideTheWindowAndLeaveTheMainWindowAlone)
