@@ -1,0 +1,203 @@
+// TImage: the header is read when Picture is set (and failures throw from
+// there, which fails a window's layout), the pixels are decoded once at the
+// first paint, Stretch decides the drawing, and a decoding failure during
+// paint reaches the error report once.
+#include "controls/TImage.h"
+#include "platform/Exceptions.h"
+#include "support/JpegSamples.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPainter>
+
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+using namespace testing_support;
+
+namespace {
+
+const QString kBackground = QStringLiteral(":/pictures/background.jpg");
+const QString kAbout = QStringLiteral(":/pictures/about.jpg");
+const QColor kOlive(128, 128, 0);
+
+// A window of the olive colour holding the picture, painted through the
+// real paint path.
+struct Window {
+    QWidget form;
+    TImage* image;
+
+    explicit Window(QSize imageSize, QSize formSize)
+    {
+        form.resize(formSize);
+        QPalette pal = form.palette();
+        pal.setColor(QPalette::Window, kOlive);
+        form.setPalette(pal);
+        form.setAutoFillBackground(true);
+        image = new TImage(&form);
+        image->setGeometry(QRect(QPoint(0, 0), imageSize));
+    }
+    QImage shot() { return form.grab().toImage(); }
+};
+
+bool near(QRgb a, QRgb b, int tolerance = 12)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+template <class E>
+QString thrownBy(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const E& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<nothing thrown>");
+}
+
+} // namespace
+
+TEST(Image, SettingPictureReadsTheHeaderButDecodesNothing)
+{
+    TImage image;
+    ASSERT_TRUE(image.setProperty("Picture", kBackground));
+    EXPECT_EQ(image.Picture(), kBackground);
+    EXPECT_EQ(image.pictureInfo().width, 587);
+    EXPECT_EQ(image.pictureInfo().height, 344);
+    EXPECT_TRUE(image.bitmap().isNull());
+    EXPECT_EQ(image.decodeCount(), 0);
+    ASSERT_TRUE(image.setProperty("Stretch", true));
+    EXPECT_TRUE(image.Stretch());
+}
+
+TEST(Image, UnreadablePictureThrowsFromSetProperty)
+{
+    TempDir dir;
+    const QByteArray background = readResourceFile(QStringLiteral("background.jpg"));
+    const QString garbage = dir.file(QStringLiteral("garbage.jpg"), "not a picture at all");
+    const QString cut = dir.file(QStringLiteral("cut.jpg"), background.left(120));
+    const QString empty = dir.file(QStringLiteral("empty.jpg"));
+    const QString missing = dir.path() + QStringLiteral("/missing.jpg");
+
+    struct Case {
+        QString path;
+        int code;
+    } jpegCases[] = {{garbage, JERR_NO_SOI}, {cut, JERR_NO_IMAGE}, {empty, JERR_INPUT_EMPTY}};
+    for (const Case& c : jpegCases) {
+        SCOPED_TRACE(c.path.toStdString());
+        TImage image;
+        image.setProperty("Picture", kAbout);
+        EXPECT_EQ(thrownBy<EJPEG>([&] { image.setProperty("Picture", c.path); }),
+                  QStringLiteral("JPEG error #%1").arg(c.code));
+        // the control keeps what it had
+        EXPECT_EQ(image.Picture(), kAbout);
+        EXPECT_EQ(image.pictureInfo().width, 90);
+    }
+
+    TImage image;
+    const QString message = thrownBy<EInOutError>([&] { image.setProperty("Picture", missing); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot open file \"%1\".").arg(missing))) << message.toStdString();
+    EXPECT_TRUE(image.Picture().isEmpty());
+}
+
+TEST(Image, DecodesOnceOnFirstPaintAndReusesTheBitmap)
+{
+    Window w(QSize(561, 345), QSize(561, 343));
+    w.image->setProperty("Stretch", true);
+    w.image->setProperty("Picture", kBackground);
+    EXPECT_EQ(w.image->decodeCount(), 0);
+    w.shot();
+    EXPECT_EQ(w.image->decodeCount(), 1);
+    EXPECT_EQ(w.image->bitmap().size(), QSize(587, 344));   // full size, not the control's
+    EXPECT_EQ(w.image->bitmap().format(), QImage::Format_RGB32);
+    for (int i = 0; i < 3; ++i)
+        w.shot();
+    w.image->resize(300, 200);
+    w.shot();
+    EXPECT_EQ(w.image->decodeCount(), 1);
+
+    // a new picture is decoded afresh at its first paint
+    w.image->setProperty("Picture", kAbout);
+    EXPECT_TRUE(w.image->bitmap().isNull());
+    w.shot();
+    EXPECT_EQ(w.image->decodeCount(), 1);
+    EXPECT_EQ(w.image->bitmap().size(), QSize(90, 110));
+}
+
+TEST(Image, StretchScalesToTheControlWithoutKeepingProportions)
+{
+    Window w(QSize(561, 345), QSize(561, 345));
+    w.image->setProperty("Stretch", true);
+    w.image->setProperty("Picture", kBackground);
+    const QImage shot = w.shot();
+    const QImage& bitmap = w.image->bitmap();
+    // both factors apply: the picture's corners land in the control's corners
+    EXPECT_TRUE(near(shot.pixel(1, 1), bitmap.pixel(1, 1)));
+    EXPECT_TRUE(near(shot.pixel(559, 343), bitmap.pixel(585, 342)));
+    // a feature at picture x = 400 lands at 400 * 561 / 587
+    const QImage expected = bitmap.scaled(561, 345, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int differing = 0;
+    for (int y = 0; y < 345; y += 7)
+        for (int x = 0; x < 561; x += 7)
+            differing += near(shot.pixel(x, y), expected.pixel(x, y), 3) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(Image, WithoutStretchNaturalSizeFromTheTopLeft)
+{
+    Window w(QSize(140, 150), QSize(160, 170));
+    w.image->setProperty("Stretch", false);
+    w.image->setProperty("Picture", kAbout);
+    const QImage shot = w.shot();
+    const QImage& bitmap = w.image->bitmap();
+    for (QPoint p : {QPoint(0, 0), QPoint(45, 55), QPoint(89, 109), QPoint(89, 0), QPoint(0, 109)})
+        EXPECT_EQ(QColor(shot.pixel(p)), QColor(bitmap.pixel(p))) << p.x() << "," << p.y();
+    // outside the picture, inside the control: not drawn, the window shows
+    EXPECT_EQ(QColor(shot.pixel(90, 50)), kOlive);
+    EXPECT_EQ(QColor(shot.pixel(50, 110)), kOlive);
+    EXPECT_EQ(QColor(shot.pixel(139, 149)), kOlive);
+}
+
+TEST(Image, DecodingFailureDuringPaintIsReportedOnce)
+{
+    TempDir dir;
+    const QByteArray broken = withUndefinedHuffmanTable(readResourceFile(QStringLiteral("background.jpg")));
+    const QString path = dir.file(QStringLiteral("broken.jpg"), broken);
+    Window w(QSize(561, 345), QSize(561, 343));
+    w.image->setProperty("Stretch", true);
+    ASSERT_NO_THROW(w.image->setProperty("Picture", path));   // the header is fine
+    w.form.show();
+
+    const auto boxes = collectBoxes([&] {
+        w.image->repaint();
+        // more paints, while and after the box is open, report nothing new
+        for (int i = 0; i < 5; ++i) {
+            w.image->update();
+            QCoreApplication::processEvents();
+        }
+        w.form.repaint();
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("JPEG error #%1.").arg(int(JERR_NO_HUFF_TABLE)));
+    EXPECT_EQ(boxes[0].icon, int(QMessageBox::Critical));
+    EXPECT_EQ(w.image->decodeCount(), 1);
+    EXPECT_TRUE(w.image->bitmap().isNull());
+    // nothing of the picture is drawn: the window shows through
+    EXPECT_EQ(QColor(w.shot().pixel(280, 170)), kOlive);
+
+    // a good picture set afterwards is decoded and shown
+    w.image->setProperty("Picture", kBackground);
+    const auto none = collectBoxes([&] { w.image->repaint(); });
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(w.image->decodeCount(), 1);
+    EXPECT_FALSE(w.image->bitmap().isNull());
+}
