@@ -1,6 +1,9 @@
 #include "controls/TProgressBar.h"
 
+#include "controls/SystemColors.h"
+
 #include <QApplication>
+#include <QPalette>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
@@ -31,6 +34,11 @@ TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent)
     setRange(0, 100);
     setValue(0);
     setTextVisible(false);
+    // A system control: its trough takes the desktop's face colour, not the window's.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, systemColor(SystemColor::clBtnFace));
+    pal.setColor(QPalette::Base, systemColor(SystemColor::clBtnFace));
+    setPalette(pal);
 }
 
 void TProgressBar::setPosition(int position)
