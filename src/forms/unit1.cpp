@@ -3,8 +3,12 @@
 #include "ui_unit1.h"
 
 #include "controls/LayoutData.h"
+#include "controls/Percentage.h"
 #include "forms/unit3.h"
 #include "platform/Guard.h"
+
+#include <cstdint>
+#include <optional>
 
 TForm1* Form1 = nullptr;
 
@@ -63,6 +67,11 @@ void TForm1::linkControls()
 
 void TForm1::FileListBox1Click()
 {
+    TMediaPlayer& player = *m_ui->MediaPlayer1;
+    player.Close();
+    player.setFileName(m_ui->FileListBox1->FileNameBytes());
+    player.Open();
+    player.Play();
 }
 
 void TForm1::SpeedButton1Click()
@@ -75,20 +84,49 @@ void TForm1::SpeedButton2Click()
     close();
 }
 
+namespace {
+
+// How far the player has come, or nothing when the indicators should hold
+// their value: no file chosen yet, no device open (the open failed), a status
+// read that failed, or a length of 0. Those states would otherwise raise an
+// error, or divide by zero, on every tick of every timer.
+std::optional<std::int32_t> playedPercentage(TMediaPlayer& player)
+{
+    if (player.FileName().isEmpty() || !player.isOpen())
+        return std::nullopt;
+    const std::int32_t position = player.Position();
+    if (player.Error())
+        return std::nullopt;
+    const std::int32_t length = player.Length();
+    if (player.Error())
+        return std::nullopt;
+    return percentage(position, length);
+}
+
+} // namespace
+
 void TForm1::Timer1Timer()
 {
+    if (const auto percent = playedPercentage(*m_ui->MediaPlayer1))
+        m_ui->Gauge1->setProgress(*percent);
 }
 
 void TForm1::Timer2Timer()
 {
+    if (const auto percent = playedPercentage(*m_ui->MediaPlayer1))
+        m_ui->Gauge2->setProgress(*percent);
 }
 
 void TForm1::Timer3Timer()
 {
+    if (const auto percent = playedPercentage(*m_ui->MediaPlayer1))
+        m_ui->ProgressBar1->setPosition(*percent);
 }
 
 void TForm1::Timer4Timer()
 {
+    if (const auto percent = playedPercentage(*m_ui->MediaPlayer1))
+        m_ui->ProgressBar2->setPosition(*percent);
 }
 
 void TForm1::STOP1Click()
