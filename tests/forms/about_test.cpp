@@ -177,8 +177,7 @@ TEST_F(AboutWindow, PanelsPictureButtonAndCalendarSettings)
         EXPECT_EQ(panel->BevelInner(), QStringLiteral("bvRaised"));
         EXPECT_EQ(panel->palette().color(QPalette::Window), clSilver);
     }
-    EXPECT_EQ(about().Image1->property("Picture").toString(), QStringLiteral(":/pictures/about.jpg"));
-    EXPECT_FALSE(about().Image1->property("Stretch").toBool());
+    EXPECT_EQ(about().Image1->Picture(), QStringLiteral(":/pictures/about.jpg"));
 
     TSpeedButton* close = about().SpeedButton1;
     EXPECT_EQ(close->Caption(), QStringLiteral("Закрити"));
@@ -202,6 +201,22 @@ TEST_F(AboutWindow, PanelsPictureButtonAndCalendarSettings)
         }
     }
     EXPECT_TRUE(cal->focusPolicy() & Qt::TabFocus);
+}
+
+TEST_F(AboutWindow, PictureIsTheProgressiveJpegAtNaturalSizeFillingItsArea)
+{
+    TImage* image = about().Image1;
+    const JpegInfo& info = image->pictureInfo();
+    EXPECT_EQ(QSize(info.width, info.height), QSize(90, 110));
+    EXPECT_TRUE(info.progressive);
+    EXPECT_EQ(info.components, 3);
+    EXPECT_EQ(info.bitsPerSample, 8);
+    EXPECT_FALSE(image->Stretch());
+    EXPECT_EQ(image->size(), QSize(info.width, info.height)) << "the picture fills its area exactly";
+
+    const QImage shown = image->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(image->bitmap().isNull()) << "decoded at the first paint";
+    EXPECT_EQ(shown, image->bitmap().convertToFormat(QImage::Format_RGB32)) << "drawn unscaled from the top-left corner";
 }
 
 TEST_F(AboutWindow, AuthorButtonShowsTheWindowFrontAndActive)
