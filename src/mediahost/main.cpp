@@ -9,11 +9,13 @@
 #include <string>
 
 #include <gst/gst.h>
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "mediahost/Host.h"
+#include "mediahost/Sandbox.h"
 #include "mediahost/Sniff.h"
 
 namespace {
@@ -64,6 +66,9 @@ int main(int argc, char** argv)
     struct rlimit noCore {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     std::signal(SIGPIPE, SIG_IGN);
+    // Streaming threads come and go from a pool; without a cap each one may
+    // get a malloc arena of its own that keeps its freed memory.
+    mallopt(M_ARENA_MAX, 2);
 
     int fd = -1;
     std::string audioSink, videoSink, soundFontDir = "/usr/share/sounds/sf2";
@@ -89,7 +94,12 @@ int main(int argc, char** argv)
     if (fd < 0)
         return usage();
 
+    // FluidSynth loads soundfonts with OpenMP, whose thread team stays alive
+    // for every streaming thread that ever loaded one: dozens of idle threads.
+    setenv("OMP_NUM_THREADS", "1", 1);
+    setenv("OMP_WAIT_POLICY", "passive", 1);
     gst_init(nullptr, nullptr);
+    mediahost::enterSandbox();
     mediahost::DeviceSettings settings;
     settings.audioSink = audioSink.empty() ? chooseAudioSink() : audioSink;
     settings.videoSink = videoSink;
@@ -100,5 +110,7 @@ int main(int argc, char** argv)
         host.run();
     }
     close(fd);
+    // Lets GStreamer's leak tracer report, when the environment asks for it.
+    gst_deinit();
     return 0;
 }

@@ -1,0 +1,134 @@
+// A user holding an arrow key in the file list: open and close 30 times a
+// second for 10 seconds. Neither the player's process nor the host may gain
+// descriptors, threads, children or memory, and the event loop keeps running.
+#include "platform/media/MciClient.h"
+#include "platform/MediaTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <unistd.h>
+
+using namespace media_test;
+using testing_support::waitUntil;
+
+namespace {
+
+int entries(const QString& path)
+{
+    return int(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+// Resident size in kB from /proc/<pid>/status.
+long rssKb(const QString& pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+int childCount()
+{
+    int n = 0;
+    const QString self = QString::number(::getpid());
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray list = f.readAll().simplified();
+        if (!list.isEmpty())
+            n += int(list.split(' ').size());
+    }
+    return n;
+}
+
+struct Counts {
+    int fds, threads, children;
+    long rss;
+    int hostFds, hostThreads;
+    long hostRss;
+};
+
+Counts measure(const mci::MciClient& client)
+{
+    const QString host = QString::number(client.hostPid());
+    return Counts{entries(QStringLiteral("/proc/self/fd")), entries(QStringLiteral("/proc/self/task")), childCount(),
+                  rssKb(QStringLiteral("self")), entries(QStringLiteral("/proc/%1/fd").arg(host)),
+                  entries(QStringLiteral("/proc/%1/task").arg(host)), rssKb(host)};
+}
+
+TEST(MediaLeaks, OpeningAndClosingThirtyTimesASecondLeaksNothing)
+{
+    mci::MciClient client(headlessOptions());
+    Recorder recorder(client);
+    const std::vector<QByteArray> files = {fixturePath("tone.wav"), fixturePath("tone.mp3"), fixturePath("clip.avi"),
+                                fixturePath("tune.mid"), fixturePath("clip.mpg"), fixturePath("tone.wma"),
+                                fixturePath("notmedia.mp3")};
+    mci::DeviceId id = 0;
+    int cycles = 0, failures = 0;
+    qint64 longestGap = 0;
+    QElapsedTimer sinceTick;
+    auto cycle = [&] {
+        if (id)
+            client.close(id);
+        id = 0;
+        const QByteArray& file = files[cycles % files.size()];
+        if (client.open(file, id) == 0) {
+            client.play(id, true);
+            std::int32_t v = 0;
+            client.status(id, mci::StatusItem::Position, v);
+        } else if (!file.endsWith("notmedia.mp3")) {
+            ++failures;
+        }
+        ++cycles;
+        longestGap = std::max(longestGap, sinceTick.restart());
+    };
+
+    // Warm-up: GStreamer loads its plugins and fills its thread pools.
+    sinceTick.start();
+    for (int i = 0; i < 40; ++i)
+        cycle();
+    client.close(id);
+    id = 0;
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    const Counts before = measure(client);
+
+    QTimer timer;
+    timer.setInterval(33);
+    QObject::connect(&timer, &QTimer::timeout, cycle);
+    const int target = cycles + 300;
+    sinceTick.restart();
+    longestGap = 0;
+    timer.start();
+    ASSERT_TRUE(waitUntil([&] { return cycles >= target; }, std::chrono::seconds(60)));
+    timer.stop();
+    client.close(id);
+    id = 0;
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    const Counts after = measure(client);
+    EXPECT_EQ(failures, 0);
+    // No command may hold the event loop longer than its bound.
+    EXPECT_LT(longestGap, 4000);
+    EXPECT_EQ(after.fds, before.fds);
+    EXPECT_LE(after.threads, before.threads);
+    EXPECT_EQ(after.children, 1);
+    EXPECT_EQ(before.children, 1);
+    EXPECT_LT(after.rss - before.rss, 8 * 1024) << before.rss << " -> " << after.rss;
+    EXPECT_LE(after.hostFds, before.hostFds);
+    // GLib's thread pools keep a few idle streaming threads for reuse.
+    EXPECT_LE(after.hostThreads, before.hostThreads + 4);
+    EXPECT_LT(after.hostRss - before.hostRss, 8 * 1024) << before.hostRss << " -> " << after.hostRss;
+    std::printf("client fds %d->%d threads %d->%d rss %ld->%ld kB; host fds %d->%d threads %d->%d rss %ld->%ld kB\n",
+                before.fds, after.fds, before.threads, after.threads, before.rss, after.rss, before.hostFds,
+                after.hostFds, before.hostThreads, after.hostThreads, before.hostRss, after.hostRss);
+}
+
+} // namespace
