@@ -2,8 +2,8 @@
 # The about window in the real player under X with a window manager: "Автор"
 # opens it centred; Alt+F4 only hides it and it comes back where it was left;
 # "Закрити" hides it and puts "Вихід" where "Автор" was; "Вихід" ends the
-# program with exit code 0. Closing the main window while the about window is
-# open also ends the program with exit code 0.
+# program with exit code 0 while the about window is open. Closing the main
+# window while the about window is open also ends it with exit code 0.
 set -uo pipefail
 player=$1
 . "$(dirname "$0")/common.bash"
@@ -85,7 +85,11 @@ click "$about" $close_x $close_y
 wait_about hidden || e2e_fail "\"Закрити\" did not hide the about window"
 kill -0 "$pid" 2>/dev/null || e2e_fail "\"Закрити\" ended the program"
 
-# "Вихід" now stands where "Автор" was.
+# The context menu's shortcut still opens the about window; "Вихід", which now
+# stands where "Автор" was, ends the program while it is open.
+xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+xdotool key ctrl+a
+wait_about shown || e2e_fail "Ctrl+A did not show the about window"
 click "$main" $author_x $author_y
 code=$(e2e_wait_exit "$pid") || e2e_fail "\"Вихід\" did not end the program"
 [ "$code" = 0 ] || e2e_fail "exit code $code after \"Вихід\""
