@@ -54,5 +54,8 @@ PY
 printf 'This is a text file that only pretends to be music.\n' > notmedia.mp3
 head -c 300 clip.avi > truncated.avi
 head -c 2000 tone.wma > truncated.wma
+# A video stream whose codec no plugin knows.
+gl videotestsrc num-buffers=5 ! video/x-raw,width=32,height=32,framerate=10/1 ! jpegenc ! avimux ! filesink location=nocodec.avi
+python3 -c "import sys; p='nocodec.avi'; d=open(p,'rb').read(); open(p,'wb').write(d.replace(b'MJPG', b'QZX1'))"
 printf 'file:///etc/hostname\nhttp://127.0.0.1:9/x.mp3\n' > playlist.m3u
 ls -l "$out"

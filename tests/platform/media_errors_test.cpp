@@ -212,3 +212,21 @@ TEST(ErrorTexts, AMissingHostIsAnErrorNotACrash)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MissingCodec, TheOpenNamesTheMissingPlugin)
+{
+    mci::MciClient client(headlessOptions());
+    mci::DeviceId id = 0;
+    const mci::ErrorCode e = client.open(fixturePath("nocodec.avi"), id);
+    EXPECT_GE(e, err::kMissingCodecBase);
+    EXPECT_LT(e, err::kMissingCodecLimit);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(mci::MciClient::ErrorText(e),
+              QStringLiteral("The codec for this file is missing: video/x-avi-unknown decoder."));
+    // The same plugin gives the same code again.
+    EXPECT_EQ(client.open(fixturePath("nocodec.avi"), id), e);
+}
+
+} // namespace
