@@ -83,7 +83,7 @@ void expectNoDeviceError(const std::function<void()>& f, const char* what)
         f();
         ADD_FAILURE() << what << " raised nothing";
     } catch (const EMCIDeviceError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("No MCI device open")) << what;
+        EXPECT_EQ(e.Message().toStdString(), "No MCI device open") << what;
     }
 }
 
@@ -126,7 +126,7 @@ TEST_F(MediaPlayerTest, SpaceWithoutADeviceReportsIt)
     for (TMPBtnType focus : {btPlay, btPause, btStop}) {
         const auto boxes = collectBoxes([&] { key(Qt::Key_Space); });
         ASSERT_EQ(boxes.size(), 1u) << int(focus);
-        EXPECT_EQ(boxes[0].text, QStringLiteral("No MCI device open."));
+        EXPECT_EQ(boxes[0].text.toStdString(), "No MCI device open.");
         EXPECT_EQ(shownButtons(), "---");
         key(Qt::Key_Right);
     }
@@ -307,7 +307,7 @@ TEST_F(MediaPlayerTest, FailedOpensRaiseTheMediaLayersTextAndLeaveNoDevice)
             ADD_FAILURE() << "opened";
         } catch (const EMCIDeviceError& e) {
             EXPECT_NE(player->Error(), 0u);
-            EXPECT_EQ(e.Message(), mci::MciClient::ErrorText(player->Error()));
+            EXPECT_EQ(e.Message().toStdString(), mci::MciClient::ErrorText(player->Error()).toStdString());
             EXPECT_FALSE(e.Message().isEmpty());
         }
         EXPECT_EQ(player->DeviceID(), 0);
