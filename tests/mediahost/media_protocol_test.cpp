@@ -1,0 +1,184 @@
+// The wire format shared by the player and the host, and the host program
+// spoken to directly over a socket pair: garbage is answered, not fatal, and
+// the host ends when its peer goes.
+#include "platform/media/MciErrors.h"
+#include "platform/media/Protocol.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <csignal>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace p = mci::protocol;
+
+namespace {
+
+TEST(Protocol, MessagesSurviveTheRoundTrip)
+{
+    p::Message m;
+    m.op = p::Op::Open;
+    m.seq = 0xDEADBEEF;
+    m.device = 65535;
+    m.generation = 7;
+    m.error = 0x10001;
+    m.flags = p::kNotify | p::kRestartHost;
+    m.values[0] = -5;
+    m.values[1] = std::int64_t(1) << 40;
+    m.text = std::string("/a b/\xff\xfe#%?.mp3\0tail", 21);
+    const std::string bytes = p::encode(m);
+    p::Message back;
+    ASSERT_TRUE(p::decode(bytes.data(), bytes.size(), back));
+    EXPECT_EQ(back.op, m.op);
+    EXPECT_EQ(back.seq, m.seq);
+    EXPECT_EQ(back.device, m.device);
+    EXPECT_EQ(back.generation, m.generation);
+    EXPECT_EQ(back.error, m.error);
+    EXPECT_EQ(back.flags, m.flags);
+    EXPECT_EQ(back.values[0], m.values[0]);
+    EXPECT_EQ(back.values[1], m.values[1]);
+    EXPECT_EQ(back.text, m.text);
+}
+
+TEST(Protocol, MalformedDatagramsAreRefused)
+{
+    p::Message m;
+    m.op = p::Op::Status;
+    std::string good = p::encode(m);
+    p::Message out;
+    EXPECT_FALSE(p::decode(good.data(), p::kHeaderSize - 1, out));
+    EXPECT_FALSE(p::decode(good.data(), 0, out));
+    std::string unknownOp = good;
+    unknownOp[0] = char(99);
+    EXPECT_FALSE(p::decode(unknownOp.data(), unknownOp.size(), out));
+    std::string tooBig(p::kMaxMessage + 1, '\0');
+    std::memcpy(tooBig.data(), good.data(), good.size());
+    EXPECT_FALSE(p::decode(tooBig.data(), tooBig.size(), out));
+    EXPECT_TRUE(p::decode(good.data(), good.size(), out));
+}
+
+// The host binary on one end of a socket pair, started without the client.
+class RawHost : public ::testing::Test {
+protected:
+    int fd = -1;
+    pid_t pid = -1;
+
+    void SetUp() override
+    {
+        int sv[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv), 0);
+        const QByteArray path = QFile::encodeName(testing_support::mediaHostBinary());
+        pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(sv[1], 3);
+            ::execl(path.constData(), path.constData(), "--fd", "3", "--audio-sink", "fakesink", nullptr);
+            ::_exit(127);
+        }
+        ::close(sv[1]);
+        fd = sv[0];
+        p::Message hello;
+        ASSERT_TRUE(next(hello));
+        EXPECT_EQ(hello.op, p::Op::Hello);
+        EXPECT_EQ(hello.values[0], pid);
+    }
+    void TearDown() override
+    {
+        if (fd >= 0)
+            ::close(fd);
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    bool next(p::Message& m, int timeoutMs = 20000)
+    {
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, timeoutMs) != 1)
+            return false;
+        return p::receiveMessage(fd, m) == p::Received::Message;
+    }
+    // Waits for the host to end; its exit status, or -1 when it does not end.
+    int exitStatus(int limitMs)
+    {
+        for (int waited = 0; waited < limitMs; waited += 10) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            ::usleep(10000);
+        }
+        return -1;
+    }
+};
+
+TEST_F(RawHost, GarbageIsAnsweredAndTheHostGoesOn)
+{
+    ASSERT_EQ(::send(fd, "nonsense", 8, 0), 8);
+    p::Message reply;
+    ASSERT_TRUE(next(reply));
+    EXPECT_EQ(reply.op, p::Op::Reply);
+    EXPECT_EQ(reply.error, mci::err::kInternal);
+
+    p::Message status;
+    status.op = p::Op::Status;
+    status.seq = 42;
+    status.device = 9;
+    ASSERT_TRUE(p::sendMessage(fd, status));
+    ASSERT_TRUE(next(reply));
+    EXPECT_EQ(reply.seq, 42u);
+    EXPECT_EQ(reply.error, mci::err::kInvalidDeviceId);
+
+    p::Message badOpen;
+    badOpen.op = p::Op::Open;
+    badOpen.seq = 43;
+    badOpen.device = 0;
+    ASSERT_TRUE(p::sendMessage(fd, badOpen));
+    ASSERT_TRUE(next(reply));
+    EXPECT_EQ(reply.seq, 43u);
+    EXPECT_EQ(reply.error, mci::err::kInvalidDeviceId);
+}
+
+TEST_F(RawHost, TheHostEndsAtEndOfFileEvenWithADeviceOpen)
+{
+    p::Message open;
+    open.op = p::Op::Open;
+    open.seq = 1;
+    open.device = 1;
+    open.generation = 1;
+    open.text = QFile::encodeName(testing_support::fixture(QStringLiteral("tone.wav"))).toStdString();
+    ASSERT_TRUE(p::sendMessage(fd, open));
+    p::Message reply;
+    ASSERT_TRUE(next(reply));
+    ASSERT_EQ(reply.error, 0u);
+    ::close(fd);
+    fd = -1;
+    EXPECT_EQ(exitStatus(10000), 0);
+}
+
+TEST(RawHostArguments, BadArgumentsEndWithUsage)
+{
+    const QByteArray path = QFile::encodeName(testing_support::mediaHostBinary());
+    for (const char* arg : {"--bogus", "--fd"}) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::execl(path.constData(), path.constData(), arg, nullptr);
+            ::_exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2) << arg;
+    }
+}
+
+} // namespace
