@@ -1,0 +1,234 @@
+// The drive selector and the file-type selector, linked to real lists over
+// directories made for the test.
+#include "controls/TDirectoryListBox.h"
+#include "controls/TDriveComboBox.h"
+#include "controls/TFileListBox.h"
+#include "controls/TFilterComboBox.h"
+#include "platform/filesystem/WorkingDirectory.h"
+#include "support/FsTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+
+const QString kFilter = QStringLiteral(
+    "All programs files (*.*)|*.mp3;*.mid;*.wav;*.avi;*.mpg;*.wma;|MP3 File (*.mp3)|*.mp3|MIDI File (*.mid)|*.mid|"
+    "WAV File (*.wav)|*.wav|AVI File*.avi|*.avi|MPG File (*.mpg)|*.mpg|WMA File (*.wma)|*.wma");
+const QString kMask = QStringLiteral("*.mp3;*.mid;*.wav;*.avi;*.mpg;*.wma;");
+
+QStringList itemsOf(const QComboBox& box)
+{
+    QStringList items;
+    for (int i = 0; i < box.count(); ++i)
+        items << box.itemText(i);
+    return items;
+}
+
+// A file list, a directory list and a label linked as on the main window.
+class Browser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_start = fs::currentDirectory();
+        volA = bytesOf(tmp.dir(QStringLiteral("VolA/sub")));
+        volB = bytesOf(tmp.dir(QStringLiteral("VolB")));
+        for (const char* f : {"VolA/sub/a.mp3", "VolA/sub/b.wav", "VolA/sub/c.wma", "VolA/sub/d.mid", "VolB/z.mp3"})
+            tmp.file(QString::fromLatin1(f));
+        volA.chop(4);
+        fs::setCurrentDirectory(volA + "/sub");
+        files = std::make_unique<TFileListBox>();
+        files->setMask(kMask);
+        files->setFileType(TFileListBox::ftNormal | TFileListBox::ftArchive);
+        dirs = std::make_unique<TDirectoryListBox>();
+        files->setFileEdit(&edit);
+        label.resize(529, 16);
+        dirs->setDirLabel(&label);
+        dirs->setFileList(files.get());
+    }
+    void TearDown() override
+    {
+        dirs.reset();
+        files.reset();
+        fs::setCurrentDirectory(m_start);
+    }
+
+    TempDir tmp;
+    QByteArray volA, volB;
+    QLineEdit edit;
+    QLabel label;
+    std::unique_ptr<TFileListBox> files;
+    std::unique_ptr<TDirectoryListBox> dirs;
+    std::int64_t now = 1'000'000;
+
+private:
+    QByteArray m_start;
+};
+
+class DriveSelector : public Browser {
+protected:
+    void SetUp() override
+    {
+        Browser::SetUp();
+        gone = bytesOf(tmp.path() + "/Gone");
+        drives = std::make_unique<TDriveComboBox>();   // takes the start directory
+        drives->setDriveSource([this] {
+            return std::vector<fs::Drive>{
+                {"/", fs::DriveType::Fixed, "/ [system]"},
+                {gone, fs::DriveType::Remote, QString::fromUtf8(gone).toLower() + " server:/gone"},
+                {volA, fs::DriveType::Fixed, QString::fromUtf8(volA).toLower() + " [a]"},
+                {volB, fs::DriveType::Removable, QString::fromUtf8(volB).toLower()},
+            };
+        });
+        drives->setDirList(dirs.get());
+        drives->typeAhead().setClock([this] { return now; });
+        drives->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(drives.get()));
+    }
+    void choose(const QByteArray& mountPoint)
+    {
+        for (int i = 0; i < drives->count(); ++i)
+            if (drives->drives()[size_t(i)].mountPoint == mountPoint) {
+                drives->setCurrentIndex(i);
+                emit drives->activated(i);   // as a choice in the drop-down
+            }
+    }
+
+    void TearDown() override
+    {
+        drives.reset();
+        Browser::TearDown();
+    }
+
+    std::unique_ptr<TDriveComboBox> drives;
+    QByteArray gone;
+};
+
+TEST_F(DriveSelector, RowsAndTheStartDrive)
+{
+    EXPECT_EQ(drives->count(), 4);
+    EXPECT_EQ(drives->Drive(), volA);
+    EXPECT_EQ(drives->drives()[size_t(drives->ItemIndex())].mountPoint, volA);
+    EXPECT_EQ(dirs->Directory(), volA + "/sub");
+}
+
+TEST_F(DriveSelector, ChoosingADriveTakesTheListsToItsRoot)
+{
+    choose(volB);
+    EXPECT_EQ(drives->Drive(), volB);
+    EXPECT_EQ(dirs->Directory(), volB);
+    EXPECT_EQ(files->Directory(), volB);
+    EXPECT_EQ(files->Items(0), "z.mp3");
+    EXPECT_EQ(label.text(), QString::fromUtf8(volB));
+    EXPECT_EQ(fs::currentDirectory(), volB);
+}
+
+TEST_F(DriveSelector, ADriveThatFailsIsHeldWhileTheListsStay)
+{
+    files->setItemIndex(1);
+    const auto boxes = collectBoxes([&] { choose(gone); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "File not found.");
+    EXPECT_EQ(drives->Drive(), gone);
+    EXPECT_EQ(drives->drives()[size_t(drives->ItemIndex())].mountPoint, gone);
+    EXPECT_EQ(dirs->Directory(), volA + "/sub");
+    EXPECT_EQ(files->ItemIndex(), 1);
+    EXPECT_EQ(fs::currentDirectory(), volA + "/sub");
+
+    // The same drive again does nothing; the drive the lists show brings the
+    // selector back without reading anything.
+    EXPECT_TRUE(collectBoxes([&] { choose(gone); }).empty());
+    choose(volA);
+    EXPECT_EQ(drives->Drive(), volA);
+    EXPECT_EQ(dirs->Directory(), volA + "/sub");
+    EXPECT_EQ(files->ItemIndex(), 1) << "no new listing";
+}
+
+TEST_F(DriveSelector, KeysChooseTooAndBackspaceOnlyShortensThePrefix)
+{
+    drives->setFocus();
+    QTest::keyClick(drives.get(), Qt::Key_Down);   // the row after VolA: VolB
+    EXPECT_EQ(drives->Drive(), volB);
+    EXPECT_EQ(dirs->Directory(), volB);
+    now += 1000;
+    QTest::keyClick(drives.get(), '/');   // first row beginning with "/": the root
+    EXPECT_EQ(drives->Drive(), "/");
+    EXPECT_EQ(dirs->Directory(), "/");
+    now += 100;
+    QTest::keyClick(drives.get(), Qt::Key_Backspace);
+    EXPECT_EQ(drives->Drive(), "/");
+    EXPECT_FALSE(drives->view()->isVisible()) << "typing never opens the drop-down";
+}
+
+class FilterSelector : public Browser {
+protected:
+    void SetUp() override
+    {
+        Browser::SetUp();
+        filter.setFilter(kFilter);
+        filter.setFileList(files.get());
+        filter.typeAhead().setClock([this] { return now; });
+        files->setItemIndex(0);
+        filter.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&filter));
+    }
+    void choose(int row)
+    {
+        filter.setCurrentIndex(row);
+        emit filter.activated(row);
+    }
+    TFilterComboBox filter;
+};
+
+TEST_F(FilterSelector, SevenRowsExactlyAndRowZeroSelectedWithoutPassingItsMask)
+{
+    EXPECT_EQ(itemsOf(filter), QStringList({"All programs files (*.*)", "MP3 File (*.mp3)", "MIDI File (*.mid)",
+                                            "WAV File (*.wav)", "AVI File*.avi", "MPG File (*.mpg)",
+                                            "WMA File (*.wma)"}));
+    EXPECT_EQ(filter.masks(), QStringList({kMask, "*.mp3", "*.mid", "*.wav", "*.avi", "*.mpg", "*.wma"}));
+    EXPECT_EQ(filter.ItemIndex(), 0);
+    EXPECT_EQ(files->ItemIndex(), 0) << "nothing was listed";
+}
+
+TEST_F(FilterSelector, ChoosingARowListsItsMaskUnlessInForce)
+{
+    choose(0);
+    EXPECT_EQ(files->ItemIndex(), 0) << "the mask in force: nothing read";
+    choose(1);
+    EXPECT_EQ(files->Mask(), "*.mp3");
+    EXPECT_EQ(files->Count(), 1);
+    EXPECT_EQ(files->Items(0), "a.mp3");
+    EXPECT_EQ(files->ItemIndex(), -1);
+    EXPECT_EQ(edit.text(), "*.mp3");
+}
+
+TEST_F(FilterSelector, TypeAheadChoosesRows)
+{
+    filter.setFocus();
+    QTest::keyClick(&filter, 'w');
+    EXPECT_EQ(filter.ItemIndex(), 3);
+    EXPECT_EQ(files->Mask(), "*.wav");
+    now += 100;
+    QTest::keyClick(&filter, 'm');
+    EXPECT_EQ(filter.ItemIndex(), 6);
+    EXPECT_EQ(files->Mask(), "*.wma");
+    EXPECT_EQ(edit.text(), "*.wma");
+    now += 100;
+    QTest::keyClick(&filter, Qt::Key_Backspace);
+    EXPECT_EQ(filter.ItemIndex(), 6);
+    now += 100;
+    QTest::keyClick(&filter, 'i');   // "wi" begins no row
+    EXPECT_EQ(filter.ItemIndex(), 6);
+    now += 600;
+    QTest::keyClick(&filter, 'a');
+    EXPECT_EQ(filter.ItemIndex(), 0);
+    EXPECT_EQ(files->Mask(), kMask);
+}
+
+} // namespace
