@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,6 +163,28 @@ TEST_F(Listing, HostileNamesListAndKeepTheirBytes)
     // Shown lossy, never empty.
     for (const auto& r : rows)
         EXPECT_FALSE(r.text.isEmpty());
+}
+
+TEST_F(Listing, MatchingAgreesWithFnmatchIgnoringCase)
+{
+    const QByteArray names[] = {
+        "a.mp3", "A.MP3", "a.Mp3", "mp3", ".mp3", "x.mp3 ", "x.mp33", "x.mp", "\xd0\x9f\xd1\x96\xd1\x81\xd0\xbd\xd1\x8f.MP3",
+        "\xd0\x9f.mp\xd0\x97", "\xff.mp3", "\xff\xfe", "a.wav.mp3", "[a].mid", "a?.mid", "long.name.with.dots.wma",
+        "\xc3\x89T\xc3\x89.WAV", "x.\xc3\xa9", "x.\xc3\x89",
+    };
+    const QByteArray patterns[] = {"*.mp3", "*.MID", "*", "*.*", "a*", "*.?av", "*[3]", "*.\xc3\xa9", "*mp3 "};
+    for (const QByteArray& n : names)
+        ASSERT_TRUE(touchBytes(path(), n)) << n.toStdString();
+    for (const QByteArray& p : patterns) {
+        std::vector<QByteArray> found;
+        fs::searchDirectory(path(), {p}, kAll, false,
+                            [&](const fs::SearchEntry& e) { found.emplace_back(e.name, qsizetype(e.length)); });
+        for (const QByteArray& n : names) {
+            const bool expected = fnmatch(p.constData(), n.constData(), FNM_CASEFOLD | FNM_NOESCAPE) == 0;
+            const bool listed = std::find(found.begin(), found.end(), n) != found.end();
+            EXPECT_EQ(listed, expected) << p.toStdString() << " / " << n.toStdString();
+        }
+    }
 }
 
 TEST_F(Listing, LinkToAFolderIsAFolder)

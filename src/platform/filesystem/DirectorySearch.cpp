@@ -51,6 +51,53 @@ private:
     DIR* m_dir = nullptr;
 };
 
+// A mask piece. Pieces of the form "*" + plain ASCII text, as all masks of
+// the program are, are decided by comparing the name's end without regard
+// to ASCII case, which is what fnmatch would decide, at a fraction of its
+// cost; a name whose end is not ASCII goes to fnmatch.
+class Pattern {
+public:
+    explicit Pattern(const QByteArray& text) : m_text(text)
+    {
+        const QByteArray rest = text.mid(1);
+        m_suffixOnly = text.startsWith('*')
+                       && std::none_of(rest.begin(), rest.end(), [](char c) {
+                              return c == '*' || c == '?' || c == '[' || (c & 0x80) || c == '\\';
+                          });
+        if (m_suffixOnly)
+            m_suffix = rest.toLower();
+    }
+
+    bool matches(const char* name, std::size_t length) const
+    {
+        if (m_suffixOnly) {
+            const std::size_t n = std::size_t(m_suffix.size());
+            if (length < n)
+                return false;   // fewer bytes than the text has characters
+            const char* tail = name + (length - n);
+            bool ascii = true;
+            bool equal = true;
+            for (std::size_t i = 0; i < n; ++i) {
+                const unsigned char c = static_cast<unsigned char>(tail[i]);
+                if (c & 0x80) {
+                    ascii = false;
+                    break;
+                }
+                const char lower = (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : char(c);
+                equal = equal && lower == m_suffix[qsizetype(i)];
+            }
+            if (ascii)
+                return equal;
+        }
+        return fnmatch(m_text.constData(), name, FNM_CASEFOLD | FNM_NOESCAPE) == 0;
+    }
+
+private:
+    QByteArray m_text;
+    QByteArray m_suffix;
+    bool m_suffixOnly = false;
+};
+
 bool isDotOrDotDot(const char* name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -104,10 +151,10 @@ void searchDirectory(const QByteArray& directory, const std::vector<QByteArray>&
                      int attributes, bool wantReadOnly,
                      const std::function<void(const SearchEntry&)>& found)
 {
-    std::vector<const char*> active;
+    std::vector<Pattern> active;
     for (const QByteArray& p : patterns) {
         if (!p.isEmpty())
-            active.push_back(p.constData());
+            active.emplace_back(p);
     }
     DirHandle dir(directory);
     const int excluded = (faHidden | faSysFile | faDirectory) & ~attributes;
@@ -115,9 +162,10 @@ void searchDirectory(const QByteArray& directory, const std::vector<QByteArray>&
         const char* name = entry->d_name;
         if (isDotOrDotDot(name))
             continue;
+        const std::size_t length = std::strlen(name);
         int matches = 0;
-        for (const char* pattern : active) {
-            if (fnmatch(pattern, name, FNM_CASEFOLD | FNM_NOESCAPE) == 0)
+        for (const Pattern& pattern : active) {
+            if (pattern.matches(name, length))
                 ++matches;
         }
         if (matches == 0)
@@ -125,7 +173,7 @@ void searchDirectory(const QByteArray& directory, const std::vector<QByteArray>&
         const int attr = attributesOf(dir.fd(), entry, wantReadOnly);
         if (attr & excluded)
             continue;
-        const SearchEntry e{name, std::strlen(name), attr};
+        const SearchEntry e{name, length, attr};
         for (int i = 0; i < matches; ++i)
             found(e);
     }

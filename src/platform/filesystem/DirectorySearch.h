@@ -8,8 +8,9 @@
 // read-only. Like a search on the original platform, an entry that is hidden,
 // a system file or a directory is returned only when the search asks for that
 // attribute; every other entry is returned whatever was asked for.
-// Patterns are matched by fnmatch with letter case ignored; "*" matches
-// dot-names too. "." and ".." are never returned.
+// Patterns match as fnmatch with FNM_CASEFOLD decides (no FNM_PERIOD: "*"
+// matches dot-names too); "*.ext" pieces take a quicker road to the same
+// answer. "." and ".." are never returned.
 #include <QByteArray>
 
 #include <cstddef>
