@@ -14,6 +14,12 @@
 
 namespace {
 
+bool isLayoutWidget(const QWidget* w)
+{
+    const QString name = w->objectName();
+    return !name.isEmpty() && !name.startsWith(QLatin1String("qt_"));
+}
+
 bool hasOwnFont(const QWidget* w)
 {
     return w->property("FontPx").isValid();
@@ -114,7 +120,9 @@ void applyLayoutData(QWidget* form)
         const QString cursor = w->property("Cursor").toString();
         if (!cursor.isEmpty())
             w->setCursor(stockCursor(cursor));
-        if (scale != 1.0 && w->parentWidget() == form) {
+        // Every widget the layout declares keeps its place relative to its parent;
+        // the toolkit's own inner widgets (qt_ names) follow their owners.
+        if (scale != 1.0 && isLayoutWidget(w)) {
             const QRect g = w->geometry();
             w->setGeometry(scaled(g.x()), scaled(g.y()), scaled(g.width()), scaled(g.height()));
         }

@@ -1,0 +1,87 @@
+// The layout reader: pixel fonts, colours by name, anchoring, and the scaling
+// rule when the window font does not measure the design text height.
+#include "controls/LayoutData.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <cmath>
+#include <QLabel>
+
+namespace {
+
+struct Form {
+    QWidget window;
+    QWidget* panel;
+    QLabel* inner;
+    QLabel* anchored;
+
+    explicit Form(int windowFontPx)
+    {
+        window.setObjectName("Form");
+        window.resize(200, 100);
+        window.setProperty("FontFamily", "MS Sans Serif");
+        window.setProperty("FontPx", windowFontPx);
+        window.setProperty("PixelsPerInch", 96);
+        window.setProperty("TextHeight", 13);
+        window.setProperty("Color", "clOlive");
+        panel = new QWidget(&window);
+        panel->setObjectName("Panel1");
+        panel->setGeometry(10, 20, 100, 60);
+        inner = new QLabel(QStringLiteral("Sonvel"), panel);
+        inner->setObjectName("ProductName");
+        inner->setGeometry(13, 26, 40, 13);
+        inner->setProperty("FontFamily", "MS Sans Serif");
+        inner->setProperty("FontPx", 11);
+        inner->setProperty("FontBold", true);
+        inner->setProperty("FontColor", "clNavy");
+        anchored = new QLabel(&window);
+        anchored->setObjectName("Label1");
+        anchored->setGeometry(150, 5, 40, 13);
+        anchored->setProperty("AnchorRight", true);
+    }
+};
+
+TEST(LayoutData, AtTheDesignHeightNothingMoves)
+{
+    Form f(11);
+    applyLayoutData(&f.window);
+    ASSERT_EQ(QFontMetrics(f.window.font()).height(), 13) << "stand-in font changed";
+    EXPECT_DOUBLE_EQ(layoutScale(f.window.font(), 13), 1.0);
+    EXPECT_EQ(f.window.size(), QSize(200, 100));
+    EXPECT_EQ(f.inner->geometry(), QRect(13, 26, 40, 13));
+    EXPECT_EQ(f.inner->font().pixelSize(), 11);
+    EXPECT_TRUE(f.inner->font().bold());
+    EXPECT_EQ(f.inner->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    EXPECT_EQ(f.window.palette().color(QPalette::Window), QColor(128, 128, 0));
+    EXPECT_TRUE(f.window.autoFillBackground());
+}
+
+TEST(LayoutData, LargerWindowFontScalesEveryDeclaredWidgetAndOwnFonts)
+{
+    Form f(22);
+    applyLayoutData(&f.window);
+    const int measured = QFontMetrics(f.window.font()).height();
+    ASSERT_NE(measured, 13);
+    const double k = double(measured) / 13;
+    auto s = [k](int v) { return int(std::lround(v * k)); };
+    EXPECT_EQ(f.window.size(), QSize(s(200), s(100)));
+    EXPECT_EQ(f.panel->geometry(), QRect(s(10), s(20), s(100), s(60)));
+    // A widget inside a panel scales too, relative to its parent.
+    EXPECT_EQ(f.inner->geometry(), QRect(s(13), s(26), s(40), s(13)));
+    EXPECT_EQ(f.inner->font().pixelSize(), s(11));
+}
+
+TEST(LayoutData, RightAnchoredWidgetKeepsItsDistanceToTheRightEdge)
+{
+    Form f(11);
+    applyLayoutData(&f.window);
+    f.window.show();
+    const int distance = f.window.width() - f.anchored->x();
+    f.window.resize(400, 300);
+    EXPECT_EQ(f.window.width() - f.anchored->x(), distance);
+    EXPECT_EQ(f.anchored->y(), 5);
+    EXPECT_EQ(f.panel->pos(), QPoint(10, 20)) << "left-anchored widgets stay";
+}
+
+} // namespace
