@@ -175,16 +175,16 @@ TEST(Image, DecodingFailureDuringPaintIsReportedOnce)
     Window w(QSize(561, 345), QSize(561, 343));
     w.image->setProperty("Stretch", true);
     ASSERT_NO_THROW(w.image->setProperty("Picture", path));   // the header is fine
-    w.form.show();
 
     const auto boxes = collectBoxes([&] {
-        w.image->repaint();
+        // the first paint comes with the window's first exposure
+        w.form.show();
+        waitUntil([&] { return w.image->decodeCount() > 0; });
         // more paints, while and after the box is open, report nothing new
         for (int i = 0; i < 5; ++i) {
-            w.image->update();
+            w.image->repaint();
             QCoreApplication::processEvents();
         }
-        w.form.repaint();
     });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("JPEG error #%1.").arg(int(JERR_NO_HUFF_TABLE)));
@@ -196,7 +196,10 @@ TEST(Image, DecodingFailureDuringPaintIsReportedOnce)
 
     // a good picture set afterwards is decoded and shown
     w.image->setProperty("Picture", kBackground);
-    const auto none = collectBoxes([&] { w.image->repaint(); });
+    const auto none = collectBoxes([&] {
+        w.image->update();
+        waitUntil([&] { return !w.image->bitmap().isNull(); });
+    });
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(w.image->decodeCount(), 1);
     EXPECT_FALSE(w.image->bitmap().isNull());
