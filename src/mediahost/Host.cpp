@@ -4,8 +4,10 @@
 #include <cstdlib>
 
 #include <glib-unix.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include "mediahost/Sandbox.h"
 #include "platform/media/MciErrors.h"
 
 namespace mediahost {
@@ -22,6 +24,8 @@ Host::~Host()
 {
     if (m_discardIdle)
         g_source_remove(m_discardIdle);
+    if (m_trimTimer)
+        g_source_remove(m_trimTimer);
     m_discarded.clear();
     m_devices.clear();
     g_main_loop_unref(m_loop);
@@ -112,6 +116,23 @@ gboolean Host::onDiscard(gpointer self)
     return G_SOURCE_REMOVE;
 }
 
+// A closed pipeline frees megabytes (a soundfont's samples, decoder buffers);
+// once the user has stopped flipping through files, hand them back to the
+// system rather than keep the peak resident.
+void Host::scheduleTrim()
+{
+    if (m_trimTimer)
+        g_source_remove(m_trimTimer);
+    m_trimTimer = g_timeout_add(250, &Host::onTrim, this);
+}
+
+gboolean Host::onTrim(gpointer self)
+{
+    static_cast<Host*>(self)->m_trimTimer = 0;
+    malloc_trim(0);
+    return G_SOURCE_REMOVE;
+}
+
 Device* Host::find(std::uint32_t id)
 {
     auto it = m_devices.find(id);
@@ -128,6 +149,11 @@ void Host::handle(const Message& r)
     }
     if (r.op == Op::TestCrash)
         std::abort();
+    if (r.op == Op::TestProbeSandbox) {
+        const SandboxProbe probe = probeSandbox(r.text, int(r.values[0]));
+        reply(r.seq, 0, kNone, 0, probe.networkErrno, probe.fileErrno, probe.networkStep);
+        return;
+    }
     if (r.op == Op::Open) {
         if (find(r.device) || r.device == 0 || r.device > 0xFFFF) {
             reply(r.seq, r.device, kInvalidDeviceId);
@@ -149,6 +175,7 @@ void Host::handle(const Message& r)
         d->abortNotify();
         m_devices.erase(r.device);
         reply(r.seq, r.device, kNone);
+        scheduleTrim();
         break;
     case Op::Play:
         reply(r.seq, r.device, d->play(notify));

@@ -28,6 +28,8 @@ public:
 private:
     static gboolean onSocket(gint fd, GIOCondition condition, gpointer self);
     static gboolean onDiscard(gpointer self);
+    static gboolean onTrim(gpointer self);
+    void scheduleTrim();
     void handle(const mci::protocol::Message& request);
     void send(const mci::protocol::Message& message);
     Device* find(std::uint32_t id);
@@ -38,6 +40,7 @@ private:
     std::map<std::uint32_t, std::unique_ptr<Device>> m_devices;
     std::map<std::uint32_t, std::unique_ptr<Device>> m_discarded;
     guint m_discardIdle = 0;
+    guint m_trimTimer = 0;
 };
 
 } // namespace mediahost

@@ -92,28 +92,30 @@ TEST(MediaLeaks, OpeningAndClosingThirtyTimesASecondLeaksNothing)
         longestGap = std::max(longestGap, sinceTick.restart());
     };
 
-    // Warm-up: GStreamer loads its plugins and fills its thread pools.
-    sinceTick.start();
-    for (int i = 0; i < 40; ++i)
-        cycle();
-    client.close(id);
-    id = 0;
-    waitUntil([] { return false; }, std::chrono::milliseconds(300));
-    const Counts before = measure(client);
-
     QTimer timer;
     timer.setInterval(33);
     QObject::connect(&timer, &QTimer::timeout, cycle);
-    const int target = cycles + 300;
-    sinceTick.restart();
-    longestGap = 0;
-    timer.start();
-    ASSERT_TRUE(waitUntil([&] { return cycles >= target; }, std::chrono::seconds(60)));
-    timer.stop();
-    client.close(id);
-    id = 0;
-    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    auto run = [&](int count) {
+        const int target = cycles + count;
+        sinceTick.start();
+        longestGap = 0;
+        timer.start();
+        const bool done = waitUntil([&] { return cycles >= target; }, std::chrono::seconds(count / 5 + 30));
+        timer.stop();
+        client.close(id);
+        id = 0;
+        // The host hands freed memory back a moment after the last close.
+        waitUntil([] { return false; }, std::chrono::milliseconds(800));
+        return done;
+    };
+
+    // Warm-up at the same pace: GStreamer loads its plugins, its thread pool
+    // and the allocator reach their working size.
+    ASSERT_TRUE(run(120));
+    const Counts before = measure(client);
+    ASSERT_TRUE(run(300));
     const Counts after = measure(client);
+
     EXPECT_EQ(failures, 0);
     // No command may hold the event loop longer than its bound.
     EXPECT_LT(longestGap, 4000);
