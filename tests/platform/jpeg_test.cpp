@@ -4,10 +4,12 @@
 #include "platform/Exceptions.h"
 #include "platform/Jpeg.h"
 #include "support/JpegSamples.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QFile>
 
 #include <cstdio>
 #include <functional>
@@ -178,4 +180,24 @@ TEST(JpegWarningsOnly, CorruptEntropyDataStillDecodes)
     EXPECT_EQ(image.size(), QSize(587, 344));
     EXPECT_GE(warnings.count, 1);
     EXPECT_NE(warnings.firstCode, -1);
+}
+
+TEST(JpegPictures, CmykPictureComesOutAsTrueColour)
+{
+    // tests/fixtures/cmyk.jpg: 16 x 16, red above blue, saved as Adobe CMYK by
+    //   convert -size 16x8 xc:'rgb(200,30,30)' -size 16x8 xc:'rgb(30,60,200)' -append
+    //           -colorspace CMYK -quality 95 cmyk.jpg
+    QFile f(testing_support::fixture(QStringLiteral("cmyk.jpg")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll();
+    EXPECT_EQ(readJpegHeader(data).components, 4);
+    const QImage image = decodeJpeg(data);
+    ASSERT_EQ(image.size(), QSize(16, 16));
+    const QColor top(image.pixel(8, 2)), bottom(image.pixel(8, 13));
+    EXPECT_NEAR(top.red(), 200, 12);
+    EXPECT_NEAR(top.green(), 30, 12);
+    EXPECT_NEAR(top.blue(), 30, 12);
+    EXPECT_NEAR(bottom.red(), 30, 12);
+    EXPECT_NEAR(bottom.green(), 60, 12);
+    EXPECT_NEAR(bottom.blue(), 200, 12);
 }
