@@ -53,7 +53,15 @@ TEST_P(EachKind, OpensPlaysToTheEndAndNotifiesSuccess)
     EXPECT_EQ(recorder.notices[0], std::make_pair(id, Notify::Successful));
     EXPECT_EQ(modeOf(client, id), Mode::Stopped);
     EXPECT_EQ(statusOf(client, id, StatusItem::Position), statusOf(client, id, StatusItem::Length));
+
+    // Back to the start, and it plays again.
+    ASSERT_EQ(client.seekToStart(id), 0u);
+    EXPECT_EQ(statusOf(client, id, StatusItem::Position), 0);
+    ASSERT_EQ(client.play(id, true), 0u);
+    EXPECT_TRUE(waitUntil([&] { return statusOf(client, id, StatusItem::Position) >= 200; }));
+    EXPECT_LT(statusOf(client, id, StatusItem::Position), statusOf(client, id, StatusItem::Length));
     EXPECT_EQ(client.close(id), 0u);
+    EXPECT_EQ(recorder.notices.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, EachKind,
