@@ -554,6 +554,22 @@ void MciClient::testMakeHostCrash()
     p::sendMessage(d->fd, request);
 }
 
+ErrorCode MciClient::testProbeSandbox(const QByteArray& path, int port, SandboxProbe& probe)
+{
+    Message request;
+    request.op = Op::TestProbeSandbox;
+    request.values[0] = port;
+    request.text = path.toStdString();
+    Message reply;
+    const ErrorCode result = d->transact(request, d->options.commandTimeoutMs, reply);
+    if (result == err::kNone) {
+        probe.networkErrno = int(reply.values[0]);
+        probe.fileErrno = int(reply.values[1]);
+        probe.networkStep = QString::fromStdString(reply.text);
+    }
+    return result;
+}
+
 QString MciClient::ErrorText(ErrorCode code)
 {
     if (code >= err::kMissingCodecBase && code < err::kMissingCodecLimit) {

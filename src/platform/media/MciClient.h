@@ -71,6 +71,15 @@ public:
     // Test commands: the host stops answering for good, or aborts.
     void testMakeHostHang();
     void testMakeHostCrash();
+    // Test command: from inside the host, a TCP connection to 127.0.0.1:port
+    // and an open for writing (creating) of `path`; the errno of each, 0 when
+    // it succeeded, and the step ("socket" or "connect") where the first failed.
+    struct SandboxProbe {
+        int networkErrno = -1;
+        QString networkStep;
+        int fileErrno = -1;
+    };
+    ErrorCode testProbeSandbox(const QByteArray& path, int port, SandboxProbe& probe);
 
     // Completion of a play or resume with notify, on the GUI thread. Notices of
     // a device closed since are dropped before they get here.

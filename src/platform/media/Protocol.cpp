@@ -54,7 +54,7 @@ bool decode(const char* data, std::size_t size, Message& out)
     if (size < kHeaderSize || size > kMaxMessage)
         return false;
     const auto op = std::uint32_t(get(data, 4));
-    const bool known = (op >= std::uint32_t(Op::Open) && op <= std::uint32_t(Op::TestCrash))
+    const bool known = (op >= std::uint32_t(Op::Open) && op <= std::uint32_t(Op::TestProbeSandbox))
         || (op >= std::uint32_t(Op::Hello) && op <= std::uint32_t(Op::Notice));
     if (!known)
         return false;

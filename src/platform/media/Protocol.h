@@ -13,6 +13,7 @@ enum class Op : std::uint32_t {
     Open = 1, Close, Play, Pause, Resume, Stop, SeekToStart, Status, Capabilities,
     TestHang,    // the host stops answering for good (tests of the bounded waits)
     TestCrash,   // the host aborts
+    TestProbeSandbox,  // the host tries a TCP connection and a file creation: values[0] port, text path
     // host -> player
     Hello = 100, // sent once, when the host is ready for commands
     Reply,       // answer to the request with the same seq

@@ -1,0 +1,135 @@
+// The media host's confinement: from inside it a TCP connection and the
+// creation or change of a file fail, while a WAV, a MIDI and an AVI still
+// play to their end in it.
+#include "platform/media/MciClient.h"
+#include "platform/MediaTestSupport.h"
+#include "robustness/RobustnessSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include <linux/landlock.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace media_test;
+using namespace robustness;
+using testing_support::TempDir;
+
+namespace {
+
+bool kernelHasLandlock()
+{
+    return ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) > 0;
+}
+
+QByteArray procStatusField(qint64 pid, const char* field)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(QByteArray(field) + ':'))
+            return line.mid(int(qstrlen(field)) + 1).trimmed();
+    return {};
+}
+
+TEST(Sandbox, TheHostRunsWithNoNewPrivilegesAndASeccompFilter)
+{
+    mci::MciClient client(headlessOptions());
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
+    ASSERT_GT(client.hostPid(), 0);
+    EXPECT_EQ(procStatusField(client.hostPid(), "NoNewPrivs").toStdString(), "1");
+    // 2: filter mode.
+    EXPECT_EQ(procStatusField(client.hostPid(), "Seccomp").toStdString(), "2");
+}
+
+TEST(Sandbox, NoConnectionAndNoFileFromInsideTheHost)
+{
+    TempDir dir;
+    Listener listener;
+    mci::MciClient client(headlessOptions());
+
+    mci::MciClient::SandboxProbe probe;
+    const QString created = dir.path() + QStringLiteral("/created-by-host");
+    ASSERT_EQ(client.testProbeSandbox(QFile::encodeName(created), listener.port(), probe), 0u);
+    EXPECT_EQ(probe.networkErrno, EACCES) << qPrintable(probe.networkStep);
+    EXPECT_EQ(probe.networkStep.toStdString(), "socket");
+    EXPECT_FALSE(listener.contacted());
+    if (!kernelHasLandlock())
+        GTEST_SKIP() << "this kernel has no Landlock; file writes are not confined";
+    EXPECT_EQ(probe.fileErrno, EACCES);
+    EXPECT_FALSE(QFileInfo::exists(created));
+
+    // An existing file can be read by the host but not opened for writing.
+    const QString existing = dir.file(QStringLiteral("existing.wav"), "RIFF");
+    ASSERT_EQ(client.testProbeSandbox(QFile::encodeName(existing), listener.port(), probe), 0u);
+    EXPECT_EQ(probe.fileErrno, EACCES);
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("RIFF"));
+
+    // Neither in the home folder nor in /tmp.
+    const QString inHome = QDir::homePath() + QStringLiteral("/.sonvel-sandbox-probe");
+    ASSERT_EQ(client.testProbeSandbox(QFile::encodeName(inHome), listener.port(), probe), 0u);
+    EXPECT_EQ(probe.fileErrno, EACCES);
+    EXPECT_FALSE(QFileInfo::exists(inHome));
+    const QString inTmp = QStringLiteral("/tmp/sonvel-sandbox-probe-%1").arg(::getpid());
+    ASSERT_EQ(client.testProbeSandbox(QFile::encodeName(inTmp), listener.port(), probe), 0u);
+    EXPECT_EQ(probe.fileErrno, EACCES);
+    EXPECT_FALSE(QFileInfo::exists(inTmp));
+
+    // The one device that playback writes to and that every system has.
+    ASSERT_EQ(client.testProbeSandbox("/dev/null", listener.port(), probe), 0u);
+    EXPECT_EQ(probe.fileErrno, 0);
+}
+
+TEST(Sandbox, AConnectionIsRefusedEvenWhenTheProbeGetsASocket)
+{
+    // The same probe outside the host reaches the listener: the refusal above
+    // is the host's confinement, not the machine's.
+    TempDir dir;
+    Listener listener;
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(std::uint16_t(listener.port()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    ::close(s);
+    EXPECT_TRUE(waitUntilContacted(listener));
+}
+
+class ConfinedPlayback : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ConfinedPlayback, PlaysToTheEndInsideTheConfinedHost)
+{
+    mci::MciClient client(headlessOptions());
+    Recorder recorder(client);
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open(fixturePath(GetParam()), id), 0u) << GetParam();
+    ASSERT_EQ(procStatusField(client.hostPid(), "Seccomp").toStdString(), "2");
+    ASSERT_EQ(client.play(id, true), 0u);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return recorder.has(id, mci::Notify::Successful); },
+                                           std::chrono::seconds(20)));
+    EXPECT_FALSE(recorder.has(id, mci::Notify::Failure));
+    EXPECT_GT(statusOf(client, id, mci::StatusItem::Position), 1000);
+    EXPECT_EQ(client.close(id), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, ConfinedPlayback, ::testing::Values("tone.wav", "tune.mid", "clip.avi"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '.')
+                                     c = '_';
+                             return name;
+                         });
+
+} // namespace
