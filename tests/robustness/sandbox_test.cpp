@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -76,6 +77,7 @@ TEST(Sandbox, NoConnectionAndNoFileFromInsideTheHost)
 
     // Neither in the home folder nor in /tmp.
     const QString inHome = QDir::homePath() + QStringLiteral("/.sonvel-sandbox-probe");
+    QFile::remove(inHome);   // left by an unconfined host, if ever
     ASSERT_EQ(client.testProbeSandbox(QFile::encodeName(inHome), listener.port(), probe), 0u);
     EXPECT_EQ(probe.fileErrno, EACCES);
     EXPECT_FALSE(QFileInfo::exists(inHome));
