@@ -91,7 +91,8 @@ xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
 xdotool key ctrl+a
 wait_about shown || e2e_fail "Ctrl+A did not show the about window"
 click "$main" $author_x $author_y
-code=$(e2e_wait_exit "$pid") || e2e_fail "\"Вихід\" did not end the program"
+e2e_wait_exit "$pid" || e2e_fail "\"Вихід\" did not end the program"
+code=$E2E_EXIT_CODE
 [ "$code" = 0 ] || e2e_fail "exit code $code after \"Вихід\""
 
 # --- Run 2: closing the main window while the about window is open. ----------
@@ -102,6 +103,7 @@ xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
 click "$main" $author_x $author_y
 about=$(e2e_wait_window "$about_name") || e2e_fail "no about window (second run)"
 close_by_keyboard "$main"
-code=$(e2e_wait_exit "$pid") || e2e_fail "closing the main window with the about window open did not end the program"
+e2e_wait_exit "$pid" || e2e_fail "closing the main window with the about window open did not end the program"
+code=$E2E_EXIT_CODE
 [ "$code" = 0 ] || e2e_fail "exit code $code after closing the main window"
 echo "ok"

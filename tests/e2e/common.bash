@@ -23,12 +23,16 @@ e2e_wait_window() {
   return 1
 }
 
-# e2e_wait_exit PID [SECONDS]: waits for the process and prints its exit code.
+# e2e_wait_exit PID [SECONDS]: waits for the process (a child of this shell: do
+# not call it in a subshell) and leaves its exit code in E2E_EXIT_CODE.
 e2e_wait_exit() {
   local pid=$1 limit=${2:-15}
+  E2E_EXIT_CODE=
   for _ in $(seq $((limit * 10))); do
     if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"; echo $?; return 0
+      wait "$pid"
+      E2E_EXIT_CODE=$?
+      return 0
     fi
     sleep 0.1
   done

@@ -25,6 +25,7 @@ xprop -id "$wid" WM_NORMAL_HINTS | grep -q 'program specified minimum size: 561 
 
 xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
 xdotool key --window "$wid" alt+F4
-code=$(e2e_wait_exit "$pid") || e2e_fail "Alt+F4 did not end the program"
+e2e_wait_exit "$pid" || e2e_fail "Alt+F4 did not end the program"
+code=$E2E_EXIT_CODE
 [ "$code" = 0 ] || e2e_fail "exit code $code after Alt+F4"
 echo "ok"
