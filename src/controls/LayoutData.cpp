@@ -41,8 +41,12 @@ void applyColors(QWidget* w)
     const QColor back = colorByName(w->property("Color").toString());
     if (back.isValid()) {
         pal.setColor(QPalette::Window, back);
-        pal.setColor(QPalette::Base, back);
-        pal.setColor(QPalette::Button, back);
+        // A window's colour is its own background only; its edit fields and
+        // buttons keep the desktop's colours unless they name one themselves.
+        if (!w->isWindow()) {
+            pal.setColor(QPalette::Base, back);
+            pal.setColor(QPalette::Button, back);
+        }
         w->setAutoFillBackground(true);
         changed = true;
     }

@@ -85,3 +85,19 @@ TEST(LayoutData, RightAnchoredWidgetKeepsItsDistanceToTheRightEdge)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LayoutData, WindowColourDoesNotReachEditFieldsOfItsChildren)
+{
+    Form f(11);
+    auto* edit = new QWidget(&f.window);
+    edit->setObjectName("Edit1");
+    const QColor base = edit->palette().color(QPalette::Base);
+    applyLayoutData(&f.window);
+    EXPECT_EQ(f.window.palette().color(QPalette::Window), QColor(128, 128, 0));
+    EXPECT_EQ(edit->palette().color(QPalette::Base), base);
+    EXPECT_NE(edit->palette().color(QPalette::Base), QColor(128, 128, 0));
+}
+
+} // namespace
