@@ -46,7 +46,9 @@ void Device::teardown()
         g_source_remove(m_openTimer);
     if (m_seekTimer)
         g_source_remove(m_seekTimer);
-    m_openTimer = m_seekTimer = 0;
+    if (m_endWatch)
+        g_source_remove(m_endWatch);
+    m_openTimer = m_seekTimer = m_endWatch = 0;
     if (m_busWatch)
         g_source_remove(m_busWatch);
     m_busWatch = 0;
@@ -193,19 +195,8 @@ void Device::handleBusMessage(GstMessage* message)
     case GST_MESSAGE_EOS:
         if (m_phase != Phase::Ready)
             break;
-    {
-        m_atEnd = true;
-        // The end is where playback got to, also when the estimate was short.
-        gint64 ns = 0;
-        if (gst_element_query_position(m_playbin, GST_FORMAT_TIME, &ns) && ns > 0)
-            m_positionMs = toMs(ns);
-        m_lengthMs = std::max(m_lengthMs, m_positionMs);
-        m_playing = false;
-        m_paused = false;
-        gst_element_set_state(m_playbin, GST_STATE_PAUSED);
-        endNotify(p::kSuccessful);
+        reachEnd();
         break;
-    }
     case GST_MESSAGE_DURATION_CHANGED:
         if (m_phase == Phase::Ready && !m_atEnd)
             updateLength();
@@ -236,6 +227,44 @@ void Device::handleError(GstMessage* message)
     if (m_seeking)
         finishSeek();
     endNotify(p::kFailure);
+}
+
+void Device::reachEnd()
+{
+    m_atEnd = true;
+    // The end is where playback got to, also when the estimate was short.
+    gint64 ns = 0;
+    if (gst_element_query_position(m_playbin, GST_FORMAT_TIME, &ns) && ns > 0)
+        m_positionMs = toMs(ns);
+    m_lengthMs = std::max(m_lengthMs, m_positionMs);
+    m_playing = false;
+    m_paused = false;
+    gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+    endNotify(p::kSuccessful);
+}
+
+// Some parsers never send the end of stream on a damaged file: wavparse, for
+// one, spins on a cut chunk after the data, pushing empty buffers at the last
+// timestamp. A position that stands at or past the length for a second while
+// playing is taken as the end.
+gboolean Device::onEndWatch(gpointer self)
+{
+    auto* d = static_cast<Device*>(self);
+    if (d->m_phase != Phase::Ready || !d->m_playing || d->m_broken || d->m_atEnd) {
+        d->m_endWatch = 0;
+        return G_SOURCE_REMOVE;
+    }
+    gint64 ns = -1;
+    if (d->m_seeking || !gst_element_query_position(d->m_playbin, GST_FORMAT_TIME, &ns))
+        ns = -1;
+    const bool frozenAtEnd = ns >= 0 && ns == d->m_watchedNs && d->m_lengthMs > 0 && toMs(ns) >= d->m_lengthMs;
+    d->m_frozenTicks = frozenAtEnd ? d->m_frozenTicks + 1 : 0;
+    d->m_watchedNs = ns;
+    if (d->m_frozenTicks < 4)
+        return G_SOURCE_CONTINUE;
+    d->m_endWatch = 0;
+    d->reachEnd();
+    return G_SOURCE_REMOVE;
 }
 
 void Device::finishOpen()
@@ -364,6 +393,10 @@ std::uint32_t Device::play(bool notify)
     m_paused = false;
     if (notify)
         m_notifyPending = true;
+    m_frozenTicks = 0;
+    m_watchedNs = -1;
+    if (!m_endWatch)
+        m_endWatch = g_timeout_add(250, &Device::onEndWatch, this);
     return kNone;
 }
 

@@ -54,12 +54,14 @@ private:
     static void onHaveType(GstElement* typefind, guint probability, GstCaps* caps, gpointer self);
     static gboolean onOpenTimeout(gpointer self);
     static gboolean onSeekTimeout(gpointer self);
+    static gboolean onEndWatch(gpointer self);
 
     void handleBusMessage(GstMessage* message);
     void handleError(GstMessage* message);
     void finishOpen();
     void failOpen(std::uint32_t error, const std::string& detail = {}, bool stuck = false);
     void finishSeek();
+    void reachEnd();
     void endNotify(int kind);
     void teardown();
     void updateLength();
@@ -75,6 +77,9 @@ private:
     guint m_busWatch = 0;
     guint m_openTimer = 0;
     guint m_seekTimer = 0;
+    guint m_endWatch = 0;
+    gint64 m_watchedNs = -1;
+    int m_frozenTicks = 0;
     Phase m_phase = Phase::Opening;
     std::uint32_t m_openSeq = 0;
     std::uint32_t m_seekSeq = 0;

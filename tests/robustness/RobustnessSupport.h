@@ -381,9 +381,16 @@ public:
             const bool ended = testing_support::waitUntil(
                 [&] { return m_player->Mode() != mci::Mode::Playing; }, 6s);
             ended ? ++m_figures.ended : ++m_figures.cutShort;
-            if (!ended)
+            if (!ended) {
+                // Still playing is fine as long as it really plays: the
+                // position moves. One that stands still never ends.
+                const std::int32_t at = m_player->Position();
+                const bool moving = testing_support::waitUntil(
+                    [&] { return m_player->Position() != at || m_player->Mode() != mci::Mode::Playing; }, 3s);
+                EXPECT_TRUE(moving) << "playing, but the position stands at " << at;
                 std::printf("robustness: %s still plays at the bound (position %d of %d)\n", input.label.c_str(),
-                            int(m_player->Position()), int(m_player->Length()));
+                            int(at), int(m_player->Length()));
+            }
             codes.push_back(m_player->Error());
             guard::run([&] { m_player->Close(); });
             codes.push_back(m_player->Error());
