@@ -1,0 +1,64 @@
+#include "PlaybinPeer.h"
+
+#include "BenchSupport.h"
+#include "SinkPipe.h"
+
+#include <gst/gst.h>
+
+#include <cstdio>
+
+namespace bench {
+namespace {
+
+void setSoundFont(GstElement*, GstElement* element, gpointer path)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory && g_str_equal(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fluiddec"))
+        g_object_set(element, "soundfont", static_cast<const char*>(path), nullptr);
+}
+
+} // namespace
+
+void initPlaybinPeer()
+{
+    gst_init(nullptr, nullptr);
+}
+
+double playbinFirstBuffer(const std::string& file, SinkPipe& pipe, const std::string& soundFont)
+{
+    pipe.arm();
+    const double start = nowMs();
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    gchar* uri = gst_filename_to_uri(file.c_str(), nullptr);
+    GstElement* audio = gst_parse_bin_from_description(SinkPipe::sink().c_str(), TRUE, nullptr);
+    GstElement* video = gst_element_factory_make("fakesink", nullptr);
+    g_object_set(playbin, "uri", uri, "audio-sink", audio, "video-sink", video, nullptr);
+    g_free(uri);
+    if (!soundFont.empty())
+        g_signal_connect(playbin, "element-setup", G_CALLBACK(setSoundFont), const_cast<char*>(soundFont.c_str()));
+    GstBus* bus = gst_element_get_bus(playbin);
+    double result = -1;
+    if (gst_element_set_state(playbin, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
+        while (nowMs() - start < 5000) {
+            if (const double first = pipe.firstByteMs(); first > 0) {
+                result = first - start;
+                break;
+            }
+            if (GstMessage* m = gst_bus_timed_pop_filtered(bus, 200 * GST_USECOND, GST_MESSAGE_ERROR)) {
+                GError* error = nullptr;
+                gst_message_parse_error(m, &error, nullptr);
+                std::fprintf(stderr, "playbin: %s: %s\n", file.c_str(), error ? error->message : "error");
+                if (error)
+                    g_error_free(error);
+                gst_message_unref(m);
+                break;
+            }
+        }
+    }
+    gst_object_unref(bus);
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    gst_object_unref(playbin);
+    return result;
+}
+
+} // namespace bench

@@ -1,0 +1,15 @@
+#pragma once
+// The peer of selection-to-playing: a bare playbin in this process, set to
+// PLAYING on a file, with the same sink as our media host gets.
+#include <string>
+
+namespace bench {
+
+class SinkPipe;
+
+void initPlaybinPeer();
+// Milliseconds from creating the playbin to the first byte out of the pipe;
+// negative when the pipeline fails or nothing comes within five seconds.
+double playbinFirstBuffer(const std::string& file, SinkPipe& pipe, const std::string& soundFont);
+
+} // namespace bench

@@ -1,0 +1,467 @@
+#!/usr/bin/env python3
+"""Runs the benchmarks of the player against its peers and prints one table.
+
+Every figure is measured here, in this one run, for the player and for the
+program a user would use instead; each value is the median of several runs,
+the runs of both sides interleaved or run side by side, so that a noisy
+machine slows both alike. The table also goes to bench/RESULTS.md.
+
+usage: run.py BUILD_DIR
+
+Environment (of this script, not of the player):
+  SONVEL_BENCH_DISPLAYS  X display numbers to run Xvfb on, e.g. ":97 :98";
+                         by default Xvfb picks free ones itself.
+  SONVEL_BENCH_ONLY      comma-separated figures to run (listing, startup,
+                         playing, cpu, heldkey); all by default. A partial run
+                         does not write RESULTS.md.
+"""
+import datetime
+import json
+import os
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RUNS = 5            # runs of each side for the slow figures
+FAST_RUNS = 9       # ... and for the quick ones
+WINDOW_TITLE = 'Sonvel 7.07 "KZ"'
+# Where Gauge1 shows 100 %: a pixel of its bar that only a full bar covers
+# (the gauge lies at 5,335 and is 552 wide; at 99 % its bar ends at 544).
+FULL_GAUGE_PIXEL = (5 + 548, 335 + 3)
+RED = "ff0000"
+# No sound server and no sound card for anyone: the player's media host then
+# falls back to "fakesink sync=true", the sink the peers are given.
+NO_AUDIO_ENV = {
+    "GST_PLUGIN_FEATURE_RANK": "pulsesink:NONE,alsasink:NONE,pipewiresink:NONE,jackaudiosink:NONE,"
+                               "osssink:NONE,oss4sink:NONE,openalsink:NONE",
+    "PULSE_SERVER": "unix:/nonexistent",
+}
+HEADLESS_SINKS = ['audio-sink=fakesink sync=true', 'video-sink=fakesink sync=true']
+
+
+def log(*parts):
+    print("[bench]", *parts, file=sys.stderr, flush=True)
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, **kw)
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+# ---------------------------------------------------------------- test data
+
+def midi_file(path, seconds):
+    """A Standard MIDI File: a piano playing a C major arpeggio for `seconds`."""
+    def vlq(n):
+        out = [n & 0x7F]
+        n >>= 7
+        while n:
+            out.insert(0, 0x80 | (n & 0x7F))
+            n >>= 7
+        return bytes(out)
+    events = vlq(0) + b"\xff\x51\x03" + (500000).to_bytes(3, "big") + vlq(0) + b"\xc0\x00"
+    notes = (60, 64, 67, 72)
+    for i in range(seconds * 4):           # eighth notes at 120 bpm
+        note = notes[i % 4]
+        events += vlq(0) + bytes([0x90, note, 100]) + vlq(240) + bytes([0x80, note, 0])
+    events += vlq(0) + b"\xff\x2f\x00"
+    with open(path, "wb") as f:
+        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480))
+        f.write(b"MTrk" + struct.pack(">I", len(events)) + events)
+
+
+def tone(path, seconds, encoder):
+    """`seconds` of a 440 Hz tone, 44.1 kHz stereo, through `encoder`."""
+    buffers = int(seconds * 44100 / 1024) + 1
+    run(["gst-launch-1.0", "-q", "audiotestsrc", f"num-buffers={buffers}", "samplesperbuffer=1024",
+         "volume=0.3", "!", "audio/x-raw,rate=44100,channels=2", "!", "audioconvert", "!"]
+        + encoder.split() + ["!", "filesink", f"location={path}"], stdout=subprocess.DEVNULL)
+
+
+def make_data(tmp):
+    log("making media files in", tmp)
+    data = {
+        "wav": os.path.join(tmp, "song.wav"),
+        "mp3": os.path.join(tmp, "song.mp3"),
+        "mid": os.path.join(tmp, "song.mid"),
+        "mp3_60": os.path.join(tmp, "long", "song60.mp3"),
+    }
+    os.makedirs(os.path.dirname(data["mp3_60"]))
+    tone(data["wav"], 10, "audio/x-raw,format=S16LE ! wavenc")
+    tone(data["mp3"], 10, "lamemp3enc target=bitrate bitrate=192 cbr=true ! id3v2mux")
+    tone(data["mp3_60"], 60, "lamemp3enc target=bitrate bitrate=192 cbr=true ! id3v2mux")
+    midi_file(data["mid"], 10)
+    return data
+
+
+def soundfont():
+    """The soundfont the media host chooses, for the peer pipeline."""
+    folder = "/usr/share/sounds/sf2"
+    for name in ("TimGM6mb.sf2", "default-GM.sf2", "FluidR3_GM.sf2"):
+        if os.access(os.path.join(folder, name), os.R_OK):
+            return os.path.join(folder, name)
+    others = sorted(n for n in os.listdir(folder) if n.lower().endswith(".sf2")) if os.path.isdir(folder) else []
+    return os.path.join(folder, others[0]) if others else ""
+
+
+# ---------------------------------------------------------------- X displays
+
+class Displays:
+    def __init__(self):
+        self.procs = []
+        self.names = []
+        wanted = os.environ.get("SONVEL_BENCH_DISPLAYS", "").split()
+        for name in wanted or [None, None]:
+            self.names.append(self._start(name))
+
+    def _start(self, name):
+        args = ["Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"]
+        if name:
+            proc = subprocess.Popen([args[0], name] + args[1:], stderr=subprocess.DEVNULL)
+        else:
+            r, w = os.pipe()
+            proc = subprocess.Popen(args + ["-displayfd", str(w)], pass_fds=(w,), stderr=subprocess.DEVNULL)
+            os.close(w)
+            with os.fdopen(r) as f:
+                name = ":" + f.readline().strip()
+        self.procs.append(proc)
+        for _ in range(100):
+            if subprocess.run(["xdpyinfo", "-display", name], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                return name
+            time.sleep(0.1)
+        raise RuntimeError(f"Xvfb did not start on {name}")
+
+    def close(self):
+        for p in self.procs:
+            p.terminate()
+            p.wait()
+
+
+def xenv(display, extra=None):
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+    env.pop("WAYLAND_DISPLAY", None)
+    env.update(extra or {})
+    return env
+
+
+# ---------------------------------------------------------------- figures
+
+def google_medians(json_path):
+    """{benchmark name: median real time in ms} from Google Benchmark's JSON."""
+    with open(json_path) as f:
+        report = json.load(f)
+    out = {}
+    for b in report["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            assert b["time_unit"] == "ms", b
+            out[b["run_name"]] = b["real_time"]
+    return out
+
+
+def figure_listing(build, tmp):
+    log("listing 100,000 files")
+    out = os.path.join(tmp, "listing.json")
+    run([os.path.join(build, "bench", "listing_bench"), f"--benchmark_repetitions={FAST_RUNS}",
+         "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true",
+         f"--benchmark_out={out}", "--benchmark_out_format=json"], stdout=subprocess.DEVNULL, cwd=tmp)
+    m = google_medians(out)
+    ours = next(v for k, v in m.items() if k.startswith("OurFileList"))
+    peer = next(v for k, v in m.items() if k.startswith("ReaddirLoop"))
+    return [row("listing 100,000 files, default mask, into the file list", ours, "ms",
+                "readdir + fnmatch loop", peer, 1.5)]
+
+
+def figure_startup(build, tmp, display, data):
+    log("start-up")
+    folder = os.path.join(tmp, "startup")
+    os.makedirs(folder, exist_ok=True)
+    for kind in ("wav", "mp3", "mid"):
+        shutil.copy(data[kind], folder)
+    probe = os.path.join(build, "bench", "xprobe")
+    ours, peer = [], []
+    env = xenv(display, NO_AUDIO_ENV)
+
+    def once(program):
+        r = run([probe, "startup", program], env=env, cwd=folder, capture_output=True, text=True)
+        return float(r.stdout.split()[0])
+    # Fonts and libraries in the page cache for both.
+    once(os.path.join(build, "src", "sonvel"))
+    once(os.path.join(build, "bench", "minimal_window"))
+    for _ in range(FAST_RUNS):
+        ours.append(once(os.path.join(build, "src", "sonvel")))
+        peer.append(once(os.path.join(build, "bench", "minimal_window")))
+    return [row("start-up: exec to main window painted (Xvfb)", median(ours), "ms",
+                "minimal Qt Widgets window", median(peer), 1.3)]
+
+
+def figure_playing(build, tmp, data):
+    log("selection to playing")
+    out = os.path.join(tmp, "playing.json")
+    run([os.path.join(build, "bench", "playing_bench"), "--wav", data["wav"], "--mp3", data["mp3"],
+         "--mid", data["mid"], "--soundfont", soundfont(), f"--benchmark_repetitions={FAST_RUNS}",
+         "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true",
+         f"--benchmark_out={out}", "--benchmark_out_format=json"],
+        stdout=subprocess.DEVNULL, cwd=tmp, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    m = google_medians(out)
+    rows = []
+    for kind, label in (("wav", "WAV"), ("mp3", "MP3"), ("mid", "MIDI")):
+        ours = next(v for k, v in m.items() if k.startswith(f"Ours/{kind}"))
+        peer = next(v for k, v in m.items() if k.startswith(f"Playbin/{kind}"))
+        rows.append(row(f"selection to first buffer at the sink, {label}", ours, "ms",
+                        "bare playbin to PLAYING", peer, 1.15))
+    return rows
+
+
+def proc_cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def proc_peak_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def children(pid):
+    out = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/children") as f:
+            out += [int(c) for c in f.read().split()]
+    return out
+
+
+class Timed:
+    """A peer program run to its end; CPU seconds and peak memory from wait4."""
+
+    def __init__(self, cmd, cwd):
+        self.proc = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     env=dict(os.environ, **NO_AUDIO_ENV))
+
+    def finish(self):
+        _, status, usage = os.wait4(self.proc.pid, 0)
+        self.proc.returncode = os.waitstatus_to_exitcode(status)
+        if self.proc.returncode != 0:
+            raise RuntimeError(f"{self.proc.args[0]} ended with {self.proc.returncode}")
+        return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+
+class Player:
+    """The real player under Xvfb: selects the one file of its folder with the
+    Down key, waits until Gauge1 is full, then reads the CPU time and peak
+    memory of itself and its media host from /proc."""
+
+    def __init__(self, build, display, folder):
+        self.display = display
+        self.env = xenv(display, NO_AUDIO_ENV)
+        self.proc = subprocess.Popen([os.path.join(build, "src", "sonvel")], cwd=folder, env=self.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.probe = os.path.join(build, "bench", "xprobe")
+        wid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$"],
+                             env=self.env, capture_output=True, text=True, timeout=30).stdout.split()
+        self.window = wid[0]
+        run(["xdotool", "windowfocus", "--sync", self.window], env=self.env, timeout=10)
+        run(["xdotool", "key", "Down"], env=self.env)
+        self.started = time.monotonic()
+
+    def full(self):
+        r = subprocess.run([self.probe, "pixel", self.window, str(FULL_GAUGE_PIXEL[0]), str(FULL_GAUGE_PIXEL[1])],
+                           env=self.env, capture_output=True, text=True)
+        return r.stdout.strip() == RED
+
+    def finish(self, seconds):
+        while not self.full():
+            if time.monotonic() - self.started > seconds + 30:
+                raise RuntimeError("the player's gauge never reached 100 %")
+            time.sleep(0.1)
+        # 100 % shows from 99.5 % of the length on; the rest of the song.
+        time.sleep(0.4)
+        pids = [self.proc.pid] + children(self.proc.pid)
+        if len(pids) < 2:
+            raise RuntimeError("the player has no media host")
+        cpu = sum(proc_cpu_seconds(p) for p in pids)
+        peak = sum(proc_peak_kb(p) for p in pids)
+        self.proc.terminate()
+        self.proc.wait()
+        return cpu, peak
+
+
+def figure_cpu(build, tmp, displays, data):
+    song = data["mp3_60"]
+    folder = os.path.dirname(song)
+    uri = "file://" + song
+    per_wave = len(displays)
+    waves = -(-RUNS // per_wave)
+    log(f"CPU and memory while playing a 60 s MP3 ({waves} rounds of {per_wave * 3} programs side by side)")
+    ours, gst, mpv = [], [], []
+    for _ in range(waves):
+        players = [Player(build, d, folder) for d in displays]
+        gsts = [Timed(["gst-launch-1.0", "-q", "playbin", f"uri={uri}"] + HEADLESS_SINKS, folder) for _ in displays]
+        mpvs = [Timed(["mpv", "--no-config", "--no-video", "--ao=null", "--really-quiet", song], folder)
+                for _ in displays]
+        for p in gsts:
+            gst.append(p.finish())
+        for p in mpvs:
+            mpv.append(p.finish())
+        for p in players:
+            ours.append(p.finish(60))
+    cpu = median([c for c, _ in ours])
+    peak = median([m for _, m in ours]) / 1024
+    return [
+        row("CPU time playing a 60 s MP3 to its end (player + host)", cpu, "s",
+            "gst-launch-1.0 playbin", median([c for c, _ in gst]), 1.25),
+        row("CPU time playing a 60 s MP3 to its end (player + host)", cpu, "s",
+            "mpv --no-video --ao=null", median([c for c, _ in mpv]), None),
+        row("peak memory playing that file (player + host, VmHWM)", peak, "MiB",
+            "gst-launch-1.0 playbin", median([m for _, m in gst]) / 1024, 2.5),
+    ]
+
+
+def figure_heldkey(build, tmp):
+    log("held arrow key")
+    stalls, growths, notes = [], [], []
+    for _ in range(RUNS):
+        r = run([os.path.join(build, "bench", "heldkey_bench")], capture_output=True, text=True, cwd=tmp,
+                env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        result = json.loads(r.stdout.strip().splitlines()[-1])
+        stalls.append(result["stall_ms"])
+        growths.append(result["growth_kb"] / 1024)
+        notes.append(result)
+    return [
+        row("held arrow key, 30 selections/s for 10 s, 200 WAVs: worst stall", median(stalls), "ms",
+            None, None, 50, absolute=True, worst=max(stalls)),
+        row("held arrow key: memory growth (player + host, resident)", median(growths), "MiB",
+            None, None, 2.0, absolute=True, worst=max(growths)),
+    ]
+
+
+# ---------------------------------------------------------------- the table
+
+def row(figure, ours, unit, peer_name, peer, target, absolute=False, worst=None):
+    return {"figure": figure, "ours": ours, "unit": unit, "peer_name": peer_name, "peer": peer,
+            "target": target, "absolute": absolute, "worst": worst}
+
+
+def fmt(value, unit):
+    if value is None:
+        return "-"
+    digits = 0 if unit == "ms" and value >= 100 else 1 if unit in ("ms", "MiB") else 2
+    return f"{value:.{digits}f} {unit}"
+
+
+def table(rows):
+    lines = ["| figure | ours | peer, same run | ratio | target | met |", "|---|---|---|---|---|---|"]
+    for r in rows:
+        if r["absolute"]:
+            ratio = "-"
+            met = r["ours"] <= r["target"]
+            target = f"<= {r['target']:g} {r['unit']}"
+            peer = "none (absolute)"
+            ours = fmt(r["ours"], r["unit"]) + f" (worst run {fmt(r['worst'], r['unit'])})"
+        else:
+            q = r["ours"] / r["peer"] if r["peer"] else float("nan")
+            ratio = f"{q:.2f}"
+            met = None if r["target"] is None else q <= r["target"]
+            target = "reported" if r["target"] is None else f"<= {r['target']:g}"
+            peer = f"{r['peer_name']}: {fmt(r['peer'], r['unit'])}"
+            ours = fmt(r["ours"], r["unit"])
+        mark = "-" if met is None else "yes" if met else "**no**"
+        lines.append(f"| {r['figure']} | {ours} | {peer} | {ratio} | {target} | {mark} |")
+    return "\n".join(lines)
+
+
+HOW = """How each figure is measured (all in this one run, medians):
+
+- Listing: Google Benchmark, {fast} repetitions of each side in random interleaving, in a temporary
+  folder of 100,000 empty files (two thirds match the default mask
+  `*.mp3;*.mid;*.wav;*.avi;*.mpg;*.wma;`, some with capital extensions). Ours: `setDirectory` of the
+  real main window's `FileListBox1` (search, rows, sort, model reset) plus the event-loop turn in
+  which the view lays them out. Peer: `opendir`/`readdir`, `fnmatch(FNM_CASEFOLD)` against the same
+  pieces, matching names kept in a `std::vector<std::string>`.
+- Start-up: `xprobe startup` forks and execs the program on an Xvfb display without a window
+  manager and times until the first drawing (XDamage) into a mapped top-level window, i.e. the main
+  window painted once; the two programs alternate, {fast} runs each after one warm-up run each. The
+  player starts in a folder of three media files. Peer: `bench/minimal_window.cpp`, a `QWidget`
+  of the same size shown by a `QApplication`.
+- Selection to playing: Google Benchmark, {fast} repetitions of 3 in random interleaving. Ours: a
+  mouse click on the row of the real `FileListBox1` (offscreen), so `FileListBox1Click` closes,
+  opens and plays through the media host; peer: a `playbin` made in the benchmark process and set
+  to PLAYING. Both sinks are `fdsink fd=0 sync=true` on one pipe (the host inherits it); the time is
+  taken to the first byte out of the pipe, the first buffer rendered at the sink. Warm: both sides
+  played each file once before.
+- CPU and memory: a 60 s 192 kbit/s MP3 made with `lamemp3enc`. The real player runs under Xvfb in
+  the song's folder, the Down key selects it, and it plays with its four indicator timers and the
+  animation running; when Gauge1 shows 100 % (from 99.5 % of the length on) and 0.4 s more, the
+  utime+stime and VmHWM of the player and of its media host are read from /proc and summed. Sound
+  servers and sound cards are hidden from every program, so the host falls back to
+  `fakesink sync=true`, the sink `gst-launch-1.0 playbin` is given; mpv plays with `--ao=null`
+  (in real time). CPU and peak memory of the peers from `wait4`, whole process from exec to exit;
+  the player's also from exec. The three programs run side by side, {per_wave} copies each at a time.
+- Held arrow key: `heldkey_bench`, {runs} runs: the real main window (offscreen) with its timers
+  and animation, 200 two-second WAVs, a Down key (turning round at either end) posted to
+  `FileListBox1` 30 times a second for 10 s, each one a selection that closes, opens and plays.
+  Stall: the longest gap between two ticks of a 2 ms timer, less its 2 ms. Growth: resident memory
+  of the bench process and the host at the end less after the first second.
+"""
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    build = os.path.abspath(sys.argv[1])
+    only = [f for f in os.environ.get("SONVEL_BENCH_ONLY", "").split(",") if f]
+    wanted = lambda name: not only or name in only
+    tmp = tempfile.mkdtemp(prefix="sonvel-bench-")
+    displays = None
+    rows = []
+    try:
+        data = make_data(tmp)
+        displays = Displays()
+        if wanted("listing"):
+            rows += figure_listing(build, tmp)
+        if wanted("startup"):
+            rows += figure_startup(build, tmp, displays.names[0], data)
+        if wanted("playing"):
+            rows += figure_playing(build, tmp, data)
+        if wanted("cpu"):
+            rows += figure_cpu(build, tmp, displays.names, data)
+        if wanted("heldkey"):
+            rows += figure_heldkey(build, tmp)
+    finally:
+        if displays:
+            displays.close()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+    text = table(rows)
+    print()
+    print(text)
+    if only:
+        return 0
+    cores = len(os.sched_getaffinity(0))
+    stamp = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
+    per_wave = len(displays.names)
+    with open(os.path.join(HERE, "RESULTS.md"), "w") as f:
+        f.write("# Benchmark results\n\n")
+        f.write(f"`make bench` on {stamp}, release build, {cores} cores (`nproc`).\n\n")
+        f.write(text + "\n\n")
+        f.write(HOW.format(fast=FAST_RUNS, runs=RUNS, per_wave=per_wave))
+    log("written to", os.path.join(HERE, "RESULTS.md"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
