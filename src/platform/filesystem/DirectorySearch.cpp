@@ -147,6 +147,11 @@ int attributesOf(int dirFd, const dirent* entry, bool wantReadOnly)
 
 } // namespace
 
+bool matchesPattern(const QByteArray& pattern, const char* name, std::size_t length)
+{
+    return !pattern.isEmpty() && Pattern(pattern).matches(name, length);
+}
+
 void searchDirectory(const QByteArray& directory, const std::vector<QByteArray>& patterns,
                      int attributes, bool wantReadOnly,
                      const std::function<void(const SearchEntry&)>& found)

@@ -43,6 +43,10 @@ void searchDirectory(const QByteArray& directory, const std::vector<QByteArray>&
                      int attributes, bool wantReadOnly,
                      const std::function<void(const SearchEntry&)>& found);
 
+// Whether `name` matches the wildcard `pattern` as the search decides it; an
+// empty pattern matches nothing.
+bool matchesPattern(const QByteArray& pattern, const char* name, std::size_t length);
+
 // The visible subdirectories of `directory`: no dot-names; of names equal
 // without regard to case only the first found; sorted without regard to case
 // in the user's locale.

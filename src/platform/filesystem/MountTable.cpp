@@ -19,15 +19,35 @@ int skipBadLine(libmnt_table*, const char*, int)
     return 1;   // positive: ignore the line and go on
 }
 
+// libmount takes the table's format from its first line and reads every
+// line after it as that format: a first line that does not begin with two
+// numbers, as a mountinfo line does, would have the rest read as fstab
+// lines. Such lines are left out up to the first that does.
+qsizetype firstMountInfoLine(const QByteArray& text)
+{
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        unsigned a = 0, b = 0;
+        if (std::sscanf(text.mid(start, end - start).constData(), "%u %u", &a, &b) == 2)
+            return start;
+        start = end + 1;
+    }
+    return text.size();
+}
+
 } // namespace
 
 std::vector<MountEntry> parseMountInfo(const QByteArray& text)
 {
     std::vector<MountEntry> entries;
-    if (text.isEmpty())
+    const QByteArray lines = text.mid(firstMountInfoLine(text));
+    if (lines.isEmpty())
         return entries;
     std::unique_ptr<FILE, decltype(&std::fclose)> stream(
-        fmemopen(const_cast<char*>(text.constData()), size_t(text.size()), "r"), &std::fclose);
+        fmemopen(const_cast<char*>(lines.constData()), size_t(lines.size()), "r"), &std::fclose);
     if (!stream)
         return entries;
     std::unique_ptr<libmnt_table, decltype(&mnt_unref_table)> table(mnt_new_table(), &mnt_unref_table);
@@ -48,7 +68,9 @@ std::vector<MountEntry> parseMountInfo(const QByteArray& text)
         e.minor = ::minor(dev);
         e.pseudo = mnt_fs_is_pseudofs(fs) == 1;
         e.network = mnt_fs_is_netfs(fs) == 1;
-        if (!e.mountPoint.isEmpty())
+        // libmount takes the fields as they stand; only absolute paths name
+        // a place to change directory to.
+        if (e.mountPoint.startsWith('/') && e.root.startsWith('/'))
             entries.push_back(std::move(e));
     }
     return entries;
