@@ -41,7 +41,7 @@ bench: deps
 
 fuzz: deps
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSONVEL_FUZZ=ON -DSONVEL_TESTS=OFF >/dev/null
-	@cmake --build build-fuzz -j $(JOBS)
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	@bash tests/fuzz/run.sh build-fuzz
 
 clean:
