@@ -32,7 +32,8 @@ TEST(Protocol, MessagesSurviveTheRoundTrip)
     m.flags = p::kNotify | p::kRestartHost;
     m.values[0] = -5;
     m.values[1] = std::int64_t(1) << 40;
-    m.text = std::string("/a b/\xff\xfe#%?.mp3\0tail", 21);
+    static const char text[] = "/a b/\xff\xfe#%?.mp3\0tail";
+    m.text = std::string(text, sizeof text - 1);   // the NUL inside included
     const std::string bytes = p::encode(m);
     p::Message back;
     ASSERT_TRUE(p::decode(bytes.data(), bytes.size(), back));
