@@ -15,8 +15,10 @@ using namespace mci::err;
 
 namespace {
 
-// playbin's flags: video, audio and soft volume; no subtitles, no visualisation.
-constexpr guint kPlayFlags = 0x1 | 0x2 | 0x10;
+// playbin's flags: video and audio; no subtitles, no visualisation. No soft
+// volume either: the player never sets a volume, and playsink's volume
+// element stays alive after every pipeline that had one (GStreamer 1.22).
+constexpr guint kPlayFlags = 0x1 | 0x2;
 constexpr guint kSeekTimeoutMs = 3000;
 
 std::int64_t toMs(gint64 ns) { return ns / GST_MSECOND; }
