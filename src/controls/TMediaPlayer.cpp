@@ -41,6 +41,7 @@ struct NoticeRouter {
 namespace {
 
 const QString notOpen = QStringLiteral("No MCI device open");
+constexpr qint64 kStatusReuseMs = 20;
 
 std::vector<TMPBtnType> shown(TButtonSet visible)
 {
@@ -94,19 +95,34 @@ void TMediaPlayer::checkOpen() const
         throw EMCIDeviceError(notOpen);
 }
 
+std::int32_t TMediaPlayer::recentStatus(RecentStatus& recent, mci::StatusItem item)
+{
+    if (!m_statusClock.isValid())
+        m_statusClock.start();
+    if (recent.at < 0 || recent.device != m_deviceId || m_statusClock.elapsed() - recent.at > kStatusReuseMs) {
+        recent.value = 0;
+        recent.error = client().status(m_deviceId, item, recent.value);
+        recent.device = m_deviceId;
+        recent.at = m_statusClock.elapsed();
+    }
+    m_error = recent.error;
+    return m_error ? 0 : recent.value;
+}
+
+void TMediaPlayer::forgetStatus()
+{
+    m_recentPosition.at = m_recentLength.at = -1;
+}
+
 std::int32_t TMediaPlayer::Position()
 {
-    std::int32_t value = 0;
-    m_error = client().status(m_deviceId, mci::StatusItem::Position, value);
-    return m_error ? 0 : value;
+    return recentStatus(m_recentPosition, mci::StatusItem::Position);
 }
 
 std::int32_t TMediaPlayer::Length()
 {
     checkOpen();
-    std::int32_t value = 0;
-    m_error = client().status(m_deviceId, mci::StatusItem::Length, value);
-    return m_error ? 0 : value;
+    return recentStatus(m_recentLength, mci::StatusItem::Length);
 }
 
 mci::Mode TMediaPlayer::Mode()
@@ -127,6 +143,7 @@ void TMediaPlayer::Open()
         throw EMCIDeviceError(mci::MciClient::ErrorText(m_error));
     m_deviceId = id;
     m_opened = true;
+    forgetStatus();
     m_caps = {};
     m_error = client().capabilities(id, m_caps);
     const TDeviceCaps caps = deviceCaps(m_caps);
@@ -141,6 +158,7 @@ void TMediaPlayer::Close()
     if (!m_opened)
         return;
     m_error = client().close(m_deviceId);
+    forgetStatus();
     if (m_error)
         return;
     m_opened = false;
@@ -153,10 +171,12 @@ void TMediaPlayer::Close()
 void TMediaPlayer::Play()
 {
     checkOpen();
+    forgetStatus();
     if (AutoRewind && Position() == Length())
         m_error = client().seekToStart(m_deviceId);
     // A play the media layer refuses is only remembered in Error().
     m_error = client().play(m_deviceId, true);
+    forgetStatus();
 }
 
 void TMediaPlayer::Pause()
@@ -165,6 +185,7 @@ void TMediaPlayer::Pause()
     switch (Mode()) {
     case mci::Mode::Playing:
         m_error = client().pause(m_deviceId);
+        forgetStatus();
         break;
     case mci::Mode::Paused:
         Resume();
@@ -178,6 +199,7 @@ void TMediaPlayer::Resume()
 {
     checkOpen();
     m_error = client().resume(m_deviceId, true);
+    forgetStatus();
     if (m_error)
         Play();
 }
@@ -186,12 +208,14 @@ void TMediaPlayer::Stop()
 {
     checkOpen();
     m_error = client().stop(m_deviceId);
+    forgetStatus();
 }
 
 void TMediaPlayer::completed(mci::DeviceId id)
 {
     if (!m_opened || id != m_deviceId)
         return;
+    forgetStatus();
     const TButtonSet next = autoEnableOnCompletion(m_autoEnabled, Mode(), deviceCaps(m_caps));
     if (next != m_autoEnabled) {
         m_autoEnabled = next;

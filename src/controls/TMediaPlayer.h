@@ -9,6 +9,7 @@
 #include "platform/media/MciClient.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -82,6 +83,19 @@ private:
     bool buttonAt(const QPoint& pos, TMPBtnType& kind) const;
     void cancelPress();
 
+    // The four indicator timers tick together and each reads the position and
+    // the length; a read as recent as kStatusReuseMs answers the next read of
+    // the same item, so a tick costs the media host one pair of requests, not
+    // four. Every command forgets them.
+    struct RecentStatus {
+        qint64 at = -1;   // m_statusClock time of the read; -1: none
+        mci::DeviceId device = 0;
+        mci::ErrorCode error = 0;
+        std::int32_t value = 0;
+    };
+    std::int32_t recentStatus(RecentStatus& recent, mci::StatusItem item);
+    void forgetStatus();
+
     mci::MciClient* m_client = nullptr;
     QByteArray m_fileName;
     mci::DeviceId m_deviceId = 0;
@@ -93,6 +107,8 @@ private:
     bool m_pressing = false;   // the left button went down on m_pressed
     bool m_down = false;       // ... and the pointer is over it now
     TMPBtnType m_pressed = TMPBtnType::btPlay;
+    QElapsedTimer m_statusClock;
+    RecentStatus m_recentPosition, m_recentLength;
 
     friend struct NoticeRouter;
 };
