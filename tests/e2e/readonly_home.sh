@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# The real player with a read-only home folder and a read-only media folder,
+# started in the media folder: files are selected by type-ahead in the file
+# list and play (audio, MIDI, video in the sink's own window), a file that
+# cannot play shows its error, a subfolder opens from the directory list, and
+# the program ends with exit code 0. Neither the player nor its media host
+# creates or changes a file:
+#  - find -newer finds nothing new or changed in the home, media (= start)
+#    and runtime folders;
+#  - strace of both processes finds no call anywhere that created, changed,
+#    renamed or removed a file, nor a network socket or connection. This is
+#    what covers /tmp, which the other tests running at the same time share,
+#    so find there could not tell their files from ours.
+# Root ignores file modes, so the two folders are read-only mounts in a mount
+# namespace of the player's own.
+#
+# A second, shorter run with a writable home shows the one thing the media
+# layer keeps there: GStreamer's plugin registry under ~/.cache/gstreamer-1.0,
+# the library's own cache (without it the host rescans the plugins at start).
+set -uo pipefail
+player=$1
+. "$(dirname "$0")/common.bash"
+src=${SONVEL_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
+command -v strace >/dev/null || e2e_fail "strace is not installed (packages.txt)"
+command -v unshare >/dev/null || e2e_fail "unshare is not installed"
+
+e2e_start_wm
+work=$(mktemp -d)
+trap 'e2e_stop_wm; rm -rf "$work"' EXIT
+
+home=$work/home media=$work/media run=$work/run
+mkdir -p "$home" "$media/sub" "$run"
+chmod 700 "$run"
+# Each name has a first letter of its own, so that one key selects it
+# whatever the time between keys.
+copy() { cp "$src/tests/fixtures/$1" "$media/$2" || e2e_fail "fixture $1"; }
+copy tone.wav alpha.wav
+copy tune.mid bravo.mid
+copy tone.mp3 charlie.mp3
+copy tone.wma delta.wma
+copy clip.mpg echo.mpg
+copy clip.avi foxtrot.avi
+copy tone.wav sub/inner.wav
+copy notmedia.mp3 sub/golf.mp3
+
+main_name='Sonvel 7.07 "KZ"'
+box_name='Sonvel 7.07 KZ'      # the error report's caption
+calls=open,openat,openat2,creat,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat,rmdir,link,linkat,symlink,symlinkat,truncate,ftruncate,mknod,mknodat,chmod,fchmod,fchmodat,chown,fchown,fchownat,lchown,utimensat,utimes,futimesat,setxattr,lsetxattr,fsetxattr,removexattr,socket,connect
+
+# start_player TRACE_PREFIX READONLY(1|0): the player in its own mount namespace,
+# under strace, with HOME and the media folder read-only when asked.
+start_player() {
+  unshare -m -- sh -c '
+    if [ "$6" = 1 ]; then
+      for d in "$1" "$2"; do
+        mount --bind "$d" "$d" && mount -o remount,bind,ro "$d" || exit 97
+      done
+    fi
+    cd "$2" || exit 98
+    exec env HOME="$1" XDG_RUNTIME_DIR="$3" \
+      strace -f -qq --seccomp-bpf -e trace="$7" -ff -o "$4" "$5"
+  ' sh "$home" "$media" "$run" "$1" "$player" "$2" "$calls" &
+  pid=$!
+}
+
+# opened NAME: true once one of the processes has opened NAME in the media
+# folder for reading.
+opened() {
+  grep -l -E "open(at)?\(.*\"$media/$1\", O_RDONLY.*\) = [0-9]+" "$trace".* >/dev/null 2>&1
+}
+
+wait_opened() {
+  for _ in $(seq 100); do opened "$1" && return 0; sleep 0.1; done
+  return 1
+}
+
+box_shown() { [ -n "$(xdotool search --onlyvisible --name "^${box_name}\$" 2>/dev/null | head -n 1)" ]; }
+
+# select_by_typing TEXT: type-ahead in the focused file list.
+select_by_typing() {
+  xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+  sleep 0.7   # a pause of half a second starts a new prefix
+  xdotool type --delay 40 "$1"
+}
+
+# writes TRACE_PREFIX: every successful call that created, changed or removed
+# a file, outside the devices. Calls on a descriptor (ftruncate of a memfd,
+# say) are left out: a file descriptor open for writing shows in its open.
+writes() {
+  cat "$1".* 2>/dev/null | grep -v ' = -1 ' | grep -E \
+    -e '^(open|openat|openat2)\(.*(O_WRONLY|O_RDWR|O_CREAT|O_TRUNC)' \
+    -e '^(creat|mkdir|mkdirat|rename|renameat|renameat2|unlink|unlinkat|rmdir|link|linkat|symlink|symlinkat|truncate|mknod|mknodat|chmod|fchmodat|chown|fchownat|lchown|utimensat|utimes|futimesat|setxattr|lsetxattr|fsetxattr|removexattr)\(' \
+    | grep -v -E '"/dev/(null|snd/[^"]*)"' || true
+}
+
+# network TRACE_PREFIX: every socket of a network family and every connection
+# to a network address that went through. (The toolkit's netlink socket for
+# device hot-plug notices from the kernel is no network.)
+network() {
+  cat "$1".* 2>/dev/null | grep -v ' = -1 E[A-Z]* ' | grep -E \
+    -e '^socket\(AF_(INET|INET6|PACKET)' -e '^connect\(.*sa_family=AF_INET' || true
+}
+
+# ---- read-only home and media folder ----
+marker=$work/marker
+touch "$marker"
+sleep 0.05
+trace=$work/ro-trace
+start_player "$trace" 1
+wid=$(e2e_wait_window "$main_name" 30) || e2e_fail "no main window"
+sleep 1
+
+inputs=0
+for name in alpha.wav bravo.mid charlie.mp3 delta.wma echo.mpg foxtrot.avi; do
+  select_by_typing "${name:0:1}"
+  wait_opened "$name" || e2e_fail "$name was not opened after typing '${name:0:1}'"
+  sleep 0.5
+  box_shown && e2e_fail "an error box appeared for $name"
+  inputs=$((inputs + 1))
+done
+
+# The picture of the video (96x72) shows in the media layer's own window.
+video=""
+for _ in $(seq 50); do
+  video=$(xwininfo -root -tree 2>/dev/null | grep -E ' 96x72\+' | head -n 1)
+  [ -n "$video" ] && break
+  sleep 0.1
+done
+[ -n "$video" ] || e2e_fail "no video window for foxtrot.avi"
+
+# Browsing: the directory list opens the subfolder, whose file then plays.
+xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+xdotool mousemove --sync --window "$wid" 90 95 click 1   # into the directory list
+sleep 0.3
+xdotool key End          # its last entry is the subfolder
+sleep 0.3
+xdotool key Return
+sleep 1
+xdotool key shift+Tab    # back to the file list
+select_by_typing i
+wait_opened sub/inner.wav || e2e_fail "sub/inner.wav did not play after opening the subfolder"
+inputs=$((inputs + 1))
+
+# A file the media layer cannot play: its error, then the program goes on.
+select_by_typing g
+wait_opened sub/golf.mp3 || e2e_fail "sub/golf.mp3 was not opened"
+for _ in $(seq 50); do box_shown && break; sleep 0.1; done
+box_shown || e2e_fail "no error box for golf.mp3, a text file"
+box=$(xdotool search --onlyvisible --name "^${box_name}\$" | head -n 1)
+xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+xdotool key Return
+for _ in $(seq 50); do box_shown || break; sleep 0.1; done
+box_shown && e2e_fail "the error box did not close"
+inputs=$((inputs + 1))
+
+xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+xdotool key alt+F4
+e2e_wait_exit "$pid" 30 || e2e_fail "Alt+F4 did not end the program"
+[ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
+
+changed=$(find "$home" "$media" "$run" -newer "$marker" 2>/dev/null)
+[ -z "$changed" ] || e2e_fail "created or changed: $changed"
+w=$(writes "$trace")
+[ -z "$w" ] || e2e_fail "file writes: $w"
+n=$(network "$trace")
+[ -z "$n" ] || e2e_fail "network use: $n"
+echo "robustness figures: group=e2e.readonly inputs=$inputs files_written=0 connections=0"
+
+# ---- writable home: only GStreamer's registry cache appears there ----
+touch "$marker"
+sleep 0.05
+trace=$work/rw-trace
+start_player "$trace" 0
+wid=$(e2e_wait_window "$main_name" 30) || e2e_fail "no main window (writable home)"
+sleep 1
+select_by_typing a
+wait_opened alpha.wav || e2e_fail "alpha.wav was not opened (writable home)"
+sleep 0.5
+xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+xdotool key alt+F4
+e2e_wait_exit "$pid" 30 || e2e_fail "Alt+F4 did not end the program (writable home)"
+[ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "exit code $E2E_EXIT_CODE (writable home)"
+others=$(find "$home" "$media" "$run" -newer "$marker" \
+  ! -path "$home" ! -path "$home/.cache" ! -path "$home/.cache/gstreamer-1.0" \
+  ! -path "$home/.cache/gstreamer-1.0/*" 2>/dev/null)
+[ -z "$others" ] || e2e_fail "with a writable home, also created or changed: $others"
+echo "ok"
