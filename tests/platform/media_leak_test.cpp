@@ -127,7 +127,11 @@ TEST(MediaLeaks, OpeningAndClosingThirtyTimesASecondLeaksNothing)
     EXPECT_LE(after.hostFds, before.hostFds);
     // GLib's thread pools keep a few idle streaming threads for reuse.
     EXPECT_LE(after.hostThreads, before.hostThreads + 4);
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed blocks in its quarantine (256 MB) instead of
+    // handing them back, so the host's resident size grows there by design.
     EXPECT_LT(after.hostRss - before.hostRss, 8 * 1024) << before.hostRss << " -> " << after.hostRss;
+#endif
     std::printf("client fds %d->%d threads %d->%d rss %ld->%ld kB; host fds %d->%d threads %d->%d rss %ld->%ld kB\n",
                 before.fds, after.fds, before.threads, after.threads, before.rss, after.rss, before.hostFds,
                 after.hostFds, before.hostThreads, after.hostThreads, before.hostRss, after.hostRss);
