@@ -1,6 +1,7 @@
 #include "controls/TDirectoryListBox.h"
 
 #include "controls/MinimizeName.h"
+#include "controls/StockGlyph.h"
 #include "controls/TFileListBox.h"
 #include "platform/Guard.h"
 #include "platform/filesystem/DirectorySearch.h"
@@ -13,8 +14,7 @@
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : TCustomListBox(16, 8, parent)
 {
-    rowModel().setGlyphs({style()->standardIcon(QStyle::SP_DirOpenIcon),
-                          style()->standardIcon(QStyle::SP_DirClosedIcon)});
+    rowModel().setGlyphs({stockGlyph(QStyle::SP_DirOpenIcon, this), stockGlyph(QStyle::SP_DirClosedIcon, this)});
     m_directory = fs::currentDirectory();
 }
 

@@ -1,5 +1,6 @@
 #include "controls/TDriveComboBox.h"
 
+#include "controls/StockGlyph.h"
 #include "controls/TDirectoryListBox.h"
 #include "platform/filesystem/WorkingDirectory.h"
 
@@ -31,7 +32,7 @@ void TDriveComboBox::createWindow()
         default:
             break;
         }
-        addItem(style()->standardIcon(glyph), d.text);
+        addItem(stockGlyph(glyph, this), d.text);
     }
     m_drive = fs::driveOfPath(m_drives, m_startDirectory);
     setCurrentIndex(rowOf(m_drive));
