@@ -37,8 +37,12 @@ void TForm1::bindEvents()
         {m_ui->N3, &TForm1::N3Click},
         {m_ui->N2, &TForm1::N2Click},
     };
+    // A handler run from a menu entry or a timer tick, through the guard.
+    auto guarded = [this](void (TForm1::*handler)()) {
+        return [this, handler] { guard::run([this, handler] { (this->*handler)(); }); };
+    };
     for (auto [entry, handler] : entries)
-        connect(entry, &QAction::triggered, this, [this, handler] { guard::run([this, handler] { (this->*handler)(); }); });
+        connect(entry, &QAction::triggered, this, guarded(handler));
     m_ui->PopupMenu1->setPopupFor(this);
     m_ui->FileListBox1->OnClick = [this] { FileListBox1Click(); };
     const std::pair<QTimer*, void (TForm1::*)()> timers[] = {
@@ -49,7 +53,7 @@ void TForm1::bindEvents()
     };
     for (auto [timer, handler] : timers) {
         timer->setInterval(100);
-        connect(timer, &QTimer::timeout, this, [this, handler] { guard::run([this, handler] { (this->*handler)(); }); });
+        connect(timer, &QTimer::timeout, this, guarded(handler));
         timer->start();
     }
 }
