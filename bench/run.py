@@ -4,7 +4,8 @@
 Every figure is measured here, in this one run, for the player and for the
 program a user would use instead; each value is the median of several runs,
 the runs of both sides interleaved or run side by side, so that a noisy
-machine slows both alike. The table also goes to bench/RESULTS.md.
+machine slows both alike. The table also goes to bench/RESULTS.md, above the
+notes on the profiles there (from "## What the profiles say" on), which stay.
 
 usage: run.py BUILD_DIR
 
@@ -42,6 +43,7 @@ NO_AUDIO_ENV = {
                                "osssink:NONE,oss4sink:NONE,openalsink:NONE",
     "PULSE_SERVER": "unix:/nonexistent",
 }
+NOTES_HEADING = "## What the profiles say"
 HEADLESS_SINKS = ['audio-sink=fakesink sync=true', 'video-sink=fakesink sync=true']
 
 
@@ -50,7 +52,13 @@ def log(*parts):
 
 
 def run(cmd, **kw):
-    return subprocess.run(cmd, check=True, **kw)
+    """Runs a program; its diagnostics are shown only when it fails."""
+    kw.setdefault("stderr", subprocess.PIPE)
+    r = subprocess.run(cmd, text=True, **kw)
+    if r.returncode != 0:
+        sys.stderr.write(r.stderr or "")
+        raise RuntimeError(f"{os.path.basename(cmd[0])} ended with exit code {r.returncode}")
+    return r
 
 
 def median(values):
@@ -188,27 +196,32 @@ def figure_startup(build, tmp, display, data):
     for kind in ("wav", "mp3", "mid"):
         shutil.copy(data[kind], folder)
     probe = os.path.join(build, "bench", "xprobe")
-    ours, peer = [], []
+    ours, peer, text = [], [], []
     env = xenv(display, NO_AUDIO_ENV)
+    player = [os.path.join(build, "src", "sonvel")]
+    window = [os.path.join(build, "bench", "minimal_window")]
 
     def once(program):
-        r = run([probe, "startup", program], env=env, cwd=folder, capture_output=True, text=True)
+        r = run([probe, "startup"] + program, env=env, cwd=folder, stdout=subprocess.PIPE)
         return float(r.stdout.split()[0])
-    # Fonts and libraries in the page cache for both.
-    once(os.path.join(build, "src", "sonvel"))
-    once(os.path.join(build, "bench", "minimal_window"))
+    # Fonts and libraries in the page cache for all.
+    for program in (player, window, window + ["--text"]):
+        once(program)
     for _ in range(FAST_RUNS):
-        ours.append(once(os.path.join(build, "src", "sonvel")))
-        peer.append(once(os.path.join(build, "bench", "minimal_window")))
+        ours.append(once(player))
+        peer.append(once(window))
+        text.append(once(window + ["--text"]))
     return [row("start-up: exec to main window painted (Xvfb)", median(ours), "ms",
-                "minimal Qt Widgets window", median(peer), 1.3)]
+                "minimal Qt Widgets window", median(peer), 1.3),
+            row("start-up: exec to main window painted (Xvfb)", median(ours), "ms",
+                "the same window with one line of text", median(text), None)]
 
 
 def figure_playing(build, tmp, data):
     log("selection to playing")
     out = os.path.join(tmp, "playing.json")
     run([os.path.join(build, "bench", "playing_bench"), "--wav", data["wav"], "--mp3", data["mp3"],
-         "--mid", data["mid"], "--soundfont", soundfont(), f"--benchmark_repetitions={FAST_RUNS}",
+         "--mid", data["mid"], "--soundfont", soundfont(), f"--benchmark_repetitions={2 * FAST_RUNS}",
          "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true",
          f"--benchmark_out={out}", "--benchmark_out_format=json"],
         stdout=subprocess.DEVNULL, cwd=tmp, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
@@ -273,9 +286,26 @@ class Player:
         wid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$"],
                              env=self.env, capture_output=True, text=True, timeout=30).stdout.split()
         self.window = wid[0]
-        run(["xdotool", "windowfocus", "--sync", self.window], env=self.env, timeout=10)
-        run(["xdotool", "key", "Down"], env=self.env)
-        self.started = time.monotonic()
+        # The first Down selects the song; the media host starts with the
+        # first open. Pressed again if the key came before the focus did.
+        for _ in range(3):
+            run(["xdotool", "windowfocus", "--sync", self.window], env=self.env, timeout=10)
+            run(["xdotool", "key", "Down"], env=self.env)
+            self.started = time.monotonic()
+            while not children(self.proc.pid) and time.monotonic() - self.started < 5:
+                time.sleep(0.05)
+            if children(self.proc.pid):
+                break
+        else:
+            self.fail("the Down key did not start playback")
+
+    def fail(self, why):
+        shot = os.path.join(tempfile.gettempdir(), f"sonvel-bench-{self.proc.pid}.png")
+        subprocess.run(["import", "-window", "root", shot], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.proc.kill()
+        self.proc.wait()
+        raise RuntimeError(f"{why} (screen at {shot})")
 
     def full(self):
         r = subprocess.run([self.probe, "pixel", self.window, str(FULL_GAUGE_PIXEL[0]), str(FULL_GAUGE_PIXEL[1])],
@@ -285,7 +315,7 @@ class Player:
     def finish(self, seconds):
         while not self.full():
             if time.monotonic() - self.started > seconds + 30:
-                raise RuntimeError("the player's gauge never reached 100 %")
+                self.fail("the player's gauge never reached 100 %")
             time.sleep(0.1)
         # 100 % shows from 99.5 % of the length on; the rest of the song.
         time.sleep(0.4)
@@ -334,7 +364,7 @@ def figure_heldkey(build, tmp):
     log("held arrow key")
     stalls, growths, notes = [], [], []
     for _ in range(RUNS):
-        r = run([os.path.join(build, "bench", "heldkey_bench")], capture_output=True, text=True, cwd=tmp,
+        r = run([os.path.join(build, "bench", "heldkey_bench")], stdout=subprocess.PIPE, cwd=tmp,
                 env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
         result = json.loads(r.stdout.strip().splitlines()[-1])
         stalls.append(result["stall_ms"])
@@ -393,10 +423,11 @@ HOW = """How each figure is measured (all in this one run, medians):
   pieces, matching names kept in a `std::vector<std::string>`.
 - Start-up: `xprobe startup` forks and execs the program on an Xvfb display without a window
   manager and times until the first drawing (XDamage) into a mapped top-level window, i.e. the main
-  window painted once; the two programs alternate, {fast} runs each after one warm-up run each. The
+  window painted once; the programs alternate, {fast} runs each after one warm-up run each. The
   player starts in a folder of three media files. Peer: `bench/minimal_window.cpp`, a `QWidget`
-  of the same size shown by a `QApplication`.
-- Selection to playing: Google Benchmark, {fast} repetitions of 3 in random interleaving. Ours: a
+  of the same size shown by a `QApplication`; for context also the same window with one `QLabel`
+  (`--text`), which loads fonts as every window with text must.
+- Selection to playing: Google Benchmark, {fast2} repetitions of 3 in random interleaving. Ours: a
   mouse click on the row of the real `FileListBox1` (offscreen), so `FileListBox1Click` closes,
   opens and plays through the media host; peer: a `playbin` made in the benchmark process and set
   to PLAYING. Both sinks are `fdsink fd=0 sync=true` on one pipe (the host inherits it); the time is
@@ -454,11 +485,21 @@ def main():
     cores = len(os.sched_getaffinity(0))
     stamp = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
     per_wave = len(displays.names)
-    with open(os.path.join(HERE, "RESULTS.md"), "w") as f:
+    results = os.path.join(HERE, "RESULTS.md")
+    # The hand-written notes on the profiles, from their heading on, stay.
+    notes = ""
+    if os.path.exists(results):
+        with open(results) as f:
+            old = f.read()
+        if NOTES_HEADING in old:
+            notes = old[old.index(NOTES_HEADING):]
+    with open(results, "w") as f:
         f.write("# Benchmark results\n\n")
         f.write(f"`make bench` on {stamp}, release build, {cores} cores (`nproc`).\n\n")
         f.write(text + "\n\n")
-        f.write(HOW.format(fast=FAST_RUNS, runs=RUNS, per_wave=per_wave))
+        f.write(HOW.format(fast=FAST_RUNS, fast2=2 * FAST_RUNS, runs=RUNS, per_wave=per_wave))
+        if notes:
+            f.write("\n" + notes)
     log("written to", os.path.join(HERE, "RESULTS.md"))
     return 0
 
