@@ -11,7 +11,9 @@
 TAnimate::TAnimate(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
-    m_timer.setTimerType(Qt::PreciseTimer);
+    // Every frame fills the whole control, so nothing beneath it (the window's
+    // picture) needs repainting for a frame.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&m_timer, &QTimer::timeout, this, [this] { guard::run([this] { tick(); }); });
 }
 
