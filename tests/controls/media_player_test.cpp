@@ -4,6 +4,7 @@
 // media, failed opens and the control's look.
 #include "controls/TMediaPlayer.h"
 #include "platform/Exceptions.h"
+#include "support/MediaTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,7 @@ namespace {
 
 mci::HostOptions headless()
 {
-    mci::HostOptions o;
-    o.audioSink = QStringLiteral("fakesink sync=true");
-    o.videoSink = QStringLiteral("fakesink sync=true");
-    o.hostPath = mediaHostBinary();
-    return o;
+    return media_test::headlessOptions();
 }
 
 class MediaPlayerTest : public ::testing::Test {

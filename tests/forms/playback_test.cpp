@@ -5,6 +5,7 @@
 #include "ui_unit1.h"
 
 #include "controls/Percentage.h"
+#include "support/MediaTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,7 @@ class Playback : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        mci::HostOptions o;
-        o.audioSink = QStringLiteral("fakesink sync=true");
-        o.videoSink = QStringLiteral("fakesink sync=true");
-        o.hostPath = mediaHostBinary();
-        mci::MciClient::setInstance(std::make_unique<mci::MciClient>(o));
+        mci::MciClient::setInstance(std::make_unique<mci::MciClient>(media_test::headlessOptions()));
     }
 
     void SetUp() override

@@ -1,7 +1,7 @@
 // Files the media layer cannot play: each open fails with its own error code,
 // leaves no device open, never reaches the network, and the next file plays.
 #include "platform/media/MciClient.h"
-#include "platform/MediaTestSupport.h"
+#include "support/MediaTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,38 +20,7 @@ using testing_support::TempDir;
 
 namespace {
 
-// A TCP listener on the loopback interface; tells whether anything connected.
-class Listener {
-public:
-    Listener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(m_fd, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
-    }
-    ~Listener() { ::close(m_fd); }
-    QByteArray url(const char* path) const
-    {
-        return "http://127.0.0.1:" + QByteArray::number(m_port) + path;
-    }
-    bool contacted() const
-    {
-        const int c = ::accept(m_fd, nullptr, nullptr);
-        if (c >= 0)
-            ::close(c);
-        return c >= 0;
-    }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
+using Listener = media_test::LoopbackListener;
 
 QByteArray atom(const char* type, const QByteArray& payload)
 {

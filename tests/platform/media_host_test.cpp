@@ -3,7 +3,7 @@
 // failure notice; a fresh host serves the next file. Stale notices of closed
 // devices never reach the client's handler.
 #include "platform/media/MciClient.h"
-#include "platform/MediaTestSupport.h"
+#include "support/MediaTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // second for 10 seconds. Neither the player's process nor the host may gain
 // descriptors, threads, children or memory, and the event loop keeps running.
 #include "platform/media/MciClient.h"
-#include "platform/MediaTestSupport.h"
+#include "support/MediaTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // File names are bytes: names with URI characters, non-ASCII and non-UTF-8
 // bytes open exactly the file named, never a neighbour a mangled URI names.
 #include "platform/media/MciClient.h"
-#include "platform/MediaTestSupport.h"
+#include "support/MediaTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // file opens, plays to its end and reports completion; transport commands and
 // the mode and position they leave behind.
 #include "platform/media/MciClient.h"
-#include "platform/MediaTestSupport.h"
+#include "support/MediaTestSupport.h"
 
 #include <gtest/gtest.h>
 

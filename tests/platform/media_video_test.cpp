@@ -2,7 +2,7 @@
 // closing the device closes the window. Also: with the desktop's default sound
 // output (none here, or a real one) playback still runs in real time.
 #include "platform/media/MciClient.h"
-#include "platform/MediaTestSupport.h"
+#include "support/MediaTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "controls/TMediaPlayer.h"
 #include "platform/Guard.h"
 #include "platform/media/MciErrors.h"
+#include "support/MediaTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,45 +44,7 @@ constexpr int kCorpusStride = 3;
 constexpr int kCorpusStride = 1;
 #endif
 
-// A TCP listener on 127.0.0.1 with an ephemeral port.
-class Listener {
-public:
-    Listener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(m_fd, 16);
-        socklen_t len = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
-    }
-    ~Listener() { ::close(m_fd); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-
-    int port() const { return m_port; }
-    QByteArray url(const char* path) const { return "http://127.0.0.1:" + QByteArray::number(m_port) + path; }
-    // Accepts what is waiting; the number of connections seen so far.
-    int connections()
-    {
-        for (;;) {
-            const int c = ::accept(m_fd, nullptr, nullptr);
-            if (c < 0)
-                return m_seen;
-            ::close(c);
-            ++m_seen;
-        }
-    }
-    bool contacted() { return connections() > 0; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-    int m_seen = 0;
-};
+using Listener = media_test::LoopbackListener;
 
 inline bool waitUntilContacted(Listener& listener)
 {
@@ -303,10 +266,8 @@ public:
         : m_group(std::move(group)), m_good(testing_support::fixture(QString::fromLatin1(goodFixture)))
     {
         m_traceDir = m_dir.path() + QStringLiteral("/trace");
-        mci::HostOptions options;
+        mci::HostOptions options = media_test::headlessOptions();
         options.hostPath = tracedHost(m_dir, m_traceDir);
-        options.audioSink = QStringLiteral("fakesink sync=true");
-        options.videoSink = QStringLiteral("fakesink sync=true");
         m_client = std::make_unique<mci::MciClient>(options);
         m_player = std::make_unique<TMediaPlayer>(m_client.get());
         m_player->resize(85, 21);

@@ -11,6 +11,7 @@
 #include "platform/media/MciErrors.h"
 #include "robustness/RobustnessSupport.h"
 #include "support/FsTestSupport.h"
+#include "support/MediaTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -81,11 +82,7 @@ class HostileNames : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        mci::HostOptions o;
-        o.audioSink = QStringLiteral("fakesink sync=true");
-        o.videoSink = QStringLiteral("fakesink sync=true");
-        o.hostPath = mediaHostBinary();
-        mci::MciClient::setInstance(std::make_unique<mci::MciClient>(o));
+        mci::MciClient::setInstance(std::make_unique<mci::MciClient>(media_test::headlessOptions()));
     }
 
     void SetUp() override

@@ -3,7 +3,7 @@
 // resident memory after a warm-up; and GStreamer's leak tracer, run inside
 // the host and reporting when the host ends, finds no object alive.
 #include "platform/media/MciClient.h"
-#include "platform/MediaTestSupport.h"
+#include "support/MediaTestSupport.h"
 
 #include <gtest/gtest.h>
 

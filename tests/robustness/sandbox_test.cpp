@@ -2,7 +2,7 @@
 // creation or change of a file fail, while a WAV, a MIDI and an AVI still
 // play to their end in it.
 #include "platform/media/MciClient.h"
-#include "platform/MediaTestSupport.h"
+#include "support/MediaTestSupport.h"
 #include "robustness/RobustnessSupport.h"
 
 #include <gtest/gtest.h>

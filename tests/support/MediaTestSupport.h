@@ -7,6 +7,11 @@
 
 #include <QFile>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -53,5 +58,45 @@ inline mci::Mode modeOf(mci::MciClient& c, mci::DeviceId id)
 {
     return mci::Mode(statusOf(c, id, mci::StatusItem::Mode));
 }
+
+// A TCP listener on 127.0.0.1 with an ephemeral port.
+class LoopbackListener {
+public:
+    LoopbackListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_fd, 16);
+        socklen_t len = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+    }
+    ~LoopbackListener() { ::close(m_fd); }
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    int port() const { return m_port; }
+    QByteArray url(const char* path) const { return "http://127.0.0.1:" + QByteArray::number(m_port) + path; }
+    // Accepts what is waiting; the number of connections seen so far.
+    int connections()
+    {
+        for (;;) {
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0)
+                return m_seen;
+            ::close(c);
+            ++m_seen;
+        }
+    }
+    bool contacted() { return connections() > 0; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    int m_seen = 0;
+};
 
 } // namespace media_test
