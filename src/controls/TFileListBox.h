@@ -2,6 +2,7 @@
 // The file list: the entries of its directory that match its mask, in
 // alphabetical order, directories as "[name]". Selecting a row fires OnClick;
 // only after the handler has returned normally does FileEdit show the row.
+#include "platform/filesystem/DirectorySearch.h"
 #include "controls/TCustomListBox.h"
 
 #include <QByteArray>
@@ -19,12 +20,12 @@ public:
     // FileType members: the attribute bits the search asks for, and ftNormal,
     // which lists every entry the search returns.
     enum FileTypeBit {
-        ftReadOnly = 0x01,
-        ftHidden = 0x02,
-        ftSystem = 0x04,
-        ftVolumeID = 0x08,
-        ftDirectory = 0x10,
-        ftArchive = 0x20,
+        ftReadOnly = fs::faReadOnly,
+        ftHidden = fs::faHidden,
+        ftSystem = fs::faSysFile,
+        ftVolumeID = fs::faVolumeID,
+        ftDirectory = fs::faDirectory,
+        ftArchive = fs::faArchive,
         ftNormal = 0x80,
     };
     Q_ENUM(FileTypeBit)
