@@ -2,8 +2,8 @@
 // The file list: the entries of its directory that match its mask, in
 // alphabetical order, directories as "[name]". Selecting a row fires OnClick;
 // only after the handler has returned normally does FileEdit show the row.
-#include "platform/filesystem/DirectorySearch.h"
 #include "controls/TCustomListBox.h"
+#include "platform/filesystem/DirectorySearch.h"
 
 #include <QByteArray>
 #include <QString>
