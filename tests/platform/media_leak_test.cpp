@@ -16,24 +16,10 @@
 using namespace media_test;
 using testing_support::waitUntil;
 
+using testing_support::countEntries;
+using testing_support::residentKb;
+
 namespace {
-
-int entries(const QString& path)
-{
-    return int(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
-}
-
-// Resident size in kB from /proc/<pid>/status.
-long rssKb(const QString& pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 int childCount()
 {
@@ -60,9 +46,9 @@ struct Counts {
 Counts measure(const mci::MciClient& client)
 {
     const QString host = QString::number(client.hostPid());
-    return Counts{entries(QStringLiteral("/proc/self/fd")), entries(QStringLiteral("/proc/self/task")), childCount(),
-                  rssKb(QStringLiteral("self")), entries(QStringLiteral("/proc/%1/fd").arg(host)),
-                  entries(QStringLiteral("/proc/%1/task").arg(host)), rssKb(host)};
+    return Counts{countEntries(QStringLiteral("/proc/self/fd")), countEntries(QStringLiteral("/proc/self/task")), childCount(),
+                  residentKb(QStringLiteral("self")), countEntries(QStringLiteral("/proc/%1/fd").arg(host)),
+                  countEntries(QStringLiteral("/proc/%1/task").arg(host)), residentKb(host)};
 }
 
 TEST(MediaLeaks, OpeningAndClosingThirtyTimesASecondLeaksNothing)

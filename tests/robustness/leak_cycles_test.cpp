@@ -21,6 +21,9 @@ using testing_support::TempDir;
 using testing_support::waitUntil;
 using namespace std::chrono_literals;
 
+using testing_support::countEntries;
+using testing_support::residentKb;
+
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -30,22 +33,6 @@ constexpr bool kMeasureMemory = false;
 #else
 constexpr bool kMeasureMemory = true;
 #endif
-
-int entries(const QString& path)
-{
-    return int(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
-}
-
-long rssKb(const QString& pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 struct Sample {
     int fds = 0, threads = 0;
@@ -57,9 +44,9 @@ struct Sample {
 Sample sample(const mci::MciClient& client)
 {
     const QString host = QString::number(client.hostPid());
-    return Sample{entries(QStringLiteral("/proc/self/fd")), entries(QStringLiteral("/proc/self/task")),
-                  rssKb(QStringLiteral("self")), entries(QStringLiteral("/proc/%1/fd").arg(host)),
-                  entries(QStringLiteral("/proc/%1/task").arg(host)), rssKb(host)};
+    return Sample{countEntries(QStringLiteral("/proc/self/fd")), countEntries(QStringLiteral("/proc/self/task")),
+                  residentKb(QStringLiteral("self")), countEntries(QStringLiteral("/proc/%1/fd").arg(host)),
+                  countEntries(QStringLiteral("/proc/%1/task").arg(host)), residentKb(host)};
 }
 
 // Sets environment variables for the hosts started while it lives.

@@ -83,6 +83,22 @@ QString TempDir::dir(const QString& relative) const
     return path;
 }
 
+int countEntries(const QString& path)
+{
+    return int(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+long residentKb(const QString& pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
 QString playerBinary()
 {
     return QStringLiteral(SONVEL_BINARY_DIR "/src/sonvel");

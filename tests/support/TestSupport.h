@@ -41,6 +41,11 @@ private:
     QString m_path;
 };
 
+// Process figures from /proc: the entries of a folder such as /proc/<pid>/fd or
+// /proc/<pid>/task, and the resident size in kB of a process ("self" or a pid).
+int countEntries(const QString& path);
+long residentKb(const QString& pid);
+
 // Where the built programs and the committed fixtures are.
 QString playerBinary();
 QString mediaHostBinary();
