@@ -7,7 +7,7 @@
 set -uo pipefail
 player=$1
 . "$(dirname "$0")/common.bash"
-e2e_start_wm
+e2e_start_wm || e2e_fail "no window manager"
 
 work=$(mktemp -d)
 trap 'e2e_stop_wm; rm -rf "$work"' EXIT
@@ -42,7 +42,7 @@ click() {   # click WINDOW X Y: a left click at client coordinates
 }
 
 close_by_keyboard() {   # Alt+F4 to the window, as the user presses it
-  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+  e2e_activate "$1" || e2e_fail "the window to close did not become active"
   xdotool key alt+F4
 }
 
@@ -53,7 +53,7 @@ screen_h=$(xwininfo -root | awk '/Height:/ {print $2}')
 "$player" &
 pid=$!
 main=$(e2e_wait_window "$main_name") || e2e_fail "no main window"
-xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+e2e_activate "$main" || e2e_fail "the main window did not become active"
 
 click "$main" $author_x $author_y
 about=$(e2e_wait_window "$about_name") || e2e_fail "\"Автор\" did not show the about window"
@@ -87,7 +87,7 @@ kill -0 "$pid" 2>/dev/null || e2e_fail "\"Закрити\" ended the program"
 
 # The context menu's shortcut still opens the about window; "Вихід", which now
 # stands where "Автор" was, ends the program while it is open.
-xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+e2e_activate "$main" || e2e_fail "the main window did not become active"
 xdotool key ctrl+a
 wait_about shown || e2e_fail "Ctrl+A did not show the about window"
 click "$main" $author_x $author_y
@@ -99,7 +99,7 @@ code=$E2E_EXIT_CODE
 "$player" &
 pid=$!
 main=$(e2e_wait_window "$main_name") || e2e_fail "no main window (second run)"
-xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+e2e_activate "$main" || e2e_fail "the main window did not become active"
 click "$main" $author_x $author_y
 about=$(e2e_wait_window "$about_name") || e2e_fail "no about window (second run)"
 close_by_keyboard "$main"

@@ -3,7 +3,13 @@
 e2e_start_wm() {
   openbox --sm-disable >/dev/null 2>&1 &
   E2E_WM=$!
-  sleep 0.5
+  # Ready once it has put its check window on the root window (up to 10 s).
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  echo "the window manager did not start" >&2
+  return 1
 }
 
 e2e_stop_wm() {
@@ -38,6 +44,23 @@ e2e_wait_exit() {
   done
   echo "process $pid did not end" >&2
   kill -9 "$pid" 2>/dev/null || true
+  return 1
+}
+
+# e2e_activate WID [SECONDS]: asks the window manager to activate the window
+# until it is the active one. Keys typed afterwards go to it through the X
+# server as a user's would (xdotool sends them to a window that is not focused
+# as synthetic events, which the window manager never sees).
+e2e_activate() {
+  local wid=$1 limit=${2:-10}
+  for _ in $(seq $((limit * 5))); do
+    xdotool windowactivate "$wid" >/dev/null 2>&1
+    for _ in 1 2; do
+      [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ] && return 0
+      sleep 0.1
+    done
+  done
+  echo "window $wid did not become active" >&2
   return 1
 }
 

@@ -4,7 +4,7 @@
 set -uo pipefail
 player=$1
 . "$(dirname "$0")/common.bash"
-e2e_start_wm
+e2e_start_wm || e2e_fail "no window manager"
 trap e2e_stop_wm EXIT
 
 work=$(mktemp -d)
@@ -23,8 +23,8 @@ xprop -id "$wid" WM_CLASS | grep -q '"sonvel"' || e2e_fail "window class: $(xpro
 xprop -id "$wid" WM_NORMAL_HINTS | grep -q 'program specified minimum size: 561 by 343' \
   || e2e_fail "size hints: $(xprop -id "$wid" WM_NORMAL_HINTS)"
 
-xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
-xdotool key --window "$wid" alt+F4
+e2e_activate "$wid" || e2e_fail "the main window did not become active"
+xdotool key alt+F4
 e2e_wait_exit "$pid" || e2e_fail "Alt+F4 did not end the program"
 code=$E2E_EXIT_CODE
 [ "$code" = 0 ] || e2e_fail "exit code $code after Alt+F4"

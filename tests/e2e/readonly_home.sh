@@ -24,7 +24,7 @@ src=${SONVEL_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
 command -v strace >/dev/null || e2e_fail "strace is not installed (packages.txt)"
 command -v unshare >/dev/null || e2e_fail "unshare is not installed"
 
-e2e_start_wm
+e2e_start_wm || e2e_fail "no window manager"
 work=$(mktemp -d)
 trap 'e2e_stop_wm; rm -rf "$work"' EXIT
 
@@ -78,7 +78,7 @@ box_shown() { [ -n "$(xdotool search --onlyvisible --name "^${box_name}\$" 2>/de
 
 # select_by_typing TEXT: type-ahead in the focused file list.
 select_by_typing() {
-  xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+  e2e_activate "$wid" || e2e_fail "the main window did not become active"
   sleep 0.7   # a pause of half a second starts a new prefix
   xdotool type --delay 40 "$1"
 }
@@ -129,7 +129,7 @@ done
 [ -n "$video" ] || e2e_fail "no video window for foxtrot.avi"
 
 # Browsing: the directory list opens the subfolder, whose file then plays.
-xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+e2e_activate "$wid" || e2e_fail "the main window did not become active"
 xdotool mousemove --sync --window "$wid" 90 95 click 1   # into the directory list
 sleep 0.3
 xdotool key End          # its last entry is the subfolder
@@ -147,13 +147,13 @@ wait_opened sub/golf.mp3 || e2e_fail "sub/golf.mp3 was not opened"
 for _ in $(seq 50); do box_shown && break; sleep 0.1; done
 box_shown || e2e_fail "no error box for golf.mp3, a text file"
 box=$(xdotool search --onlyvisible --name "^${box_name}\$" | head -n 1)
-xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+e2e_activate "$box" || e2e_fail "the error box did not become active"
 xdotool key Return
 for _ in $(seq 50); do box_shown || break; sleep 0.1; done
 box_shown && e2e_fail "the error box did not close"
 inputs=$((inputs + 1))
 
-xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+e2e_activate "$wid" || e2e_fail "the main window did not become active"
 xdotool key alt+F4
 e2e_wait_exit "$pid" 30 || e2e_fail "Alt+F4 did not end the program"
 [ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
@@ -176,7 +176,7 @@ sleep 1
 select_by_typing a
 wait_opened alpha.wav || e2e_fail "alpha.wav was not opened (writable home)"
 sleep 0.5
-xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+e2e_activate "$wid" || e2e_fail "the main window did not become active"
 xdotool key alt+F4
 e2e_wait_exit "$pid" 30 || e2e_fail "Alt+F4 did not end the program (writable home)"
 [ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "exit code $E2E_EXIT_CODE (writable home)"
