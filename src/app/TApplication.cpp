@@ -10,8 +10,10 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPixmap>
 #include <QPointer>
 #include <QToolTip>
 
@@ -67,18 +69,22 @@ quintptr imageOffset(void* place)
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv)
-    : m_qt(new QApplication(argc, argv))
+    : m_warmup(QStringLiteral(":/icons/mainicon.ico")), m_qt(new QApplication(argc, argv))
 {
     Application = this;
     QCoreApplication::setApplicationName(QStringLiteral("sonvel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("sonvel"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mainicon.ico")));
+    QIcon icon;
+    for (const QImage& image : m_warmup.iconImages())
+        icon.addPixmap(QPixmap::fromImage(image));
+    QApplication::setWindowIcon(icon);
     // Faces that stand in for the layouts' fonts, all with Cyrillic.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
     QFont::insertSubstitution(QStringLiteral("Arial Black"), QStringLiteral("DejaVu Sans"));
     QFont::insertSubstitution(QStringLiteral("Monotype Corsiva"), QStringLiteral("Z003"));
     HintColor = systemColor(SystemColor::clInfoBk);
     guard::setReporter([this](std::exception_ptr e) { ShowException(e); });
+    m_warmup.waitFonts();
 }
 
 TApplication::~TApplication()

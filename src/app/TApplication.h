@@ -2,6 +2,7 @@
 // The application object: title, hint settings, the error report, creation of
 // the windows and the message loop.
 #include "app/THintController.h"
+#include "platform/Warmup.h"
 
 #include <QColor>
 #include <QString>
@@ -57,6 +58,7 @@ private:
                     const std::function<void()>& clear);
     void showStartupError(std::exception_ptr error, void* place);
 
+    Warmup m_warmup;   // before the toolkit: it runs while the toolkit starts
     QApplication* m_qt;
     THintController m_hints;
     QWidget* m_mainForm = nullptr;
