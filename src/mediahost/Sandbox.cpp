@@ -109,8 +109,9 @@ bool applySeccomp()
     bool ok = true;
     // Refused rather than fatal: a sink or library that probes for the network
     // gets an error it already handles.
-    ok = ok && seccomp_rule_add(ctx, refuse, SCMP_SYS(socket), 1, SCMP_A0(SCMP_CMP_NE, AF_UNIX)) == 0;
-    ok = ok && seccomp_rule_add(ctx, refuse, SCMP_SYS(socketpair), 1, SCMP_A0(SCMP_CMP_NE, AF_UNIX)) == 0;
+    const scmp_arg_cmp notUnix{0, SCMP_CMP_NE, AF_UNIX, 0};   // first argument: the family
+    ok = ok && seccomp_rule_add_array(ctx, refuse, SCMP_SYS(socket), 1, &notUnix) == 0;
+    ok = ok && seccomp_rule_add_array(ctx, refuse, SCMP_SYS(socketpair), 1, &notUnix) == 0;
     // The host only connects out (sound server, X server); it never serves.
     for (int call : {SCMP_SYS(bind), SCMP_SYS(listen), SCMP_SYS(accept), SCMP_SYS(accept4)})
         ok = ok && seccomp_rule_add(ctx, refuse, call, 0) == 0;
