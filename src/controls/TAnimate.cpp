@@ -4,6 +4,7 @@
 #include "platform/Guard.h"
 
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,12 @@ TAnimate::TAnimate(QWidget* parent) : QWidget(parent)
     // picture) needs repainting for a frame.
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&m_timer, &QTimer::timeout, this, [this] { guard::run([this] { tick(); }); });
+}
+
+TAnimate::~TAnimate()
+{
+    if (m_watched)
+        m_watched->removeEventFilter(this);
 }
 
 QString TAnimate::commonAviPath(TCommonAVI which)
@@ -77,6 +84,7 @@ void TAnimate::setCenter(bool on)
     if (on == m_center)
         return;
     m_center = on;
+    framesChanged();
     update();
 }
 
@@ -85,6 +93,7 @@ void TAnimate::setTransparent(bool on)
     if (on == m_transparent)
         return;
     m_transparent = on;
+    framesChanged();
     update();
 }
 
@@ -140,6 +149,7 @@ void TAnimate::openClip()
     m_current = 0;
     if (m_autoSize)
         resize(m_clip->frameSize());
+    framesChanged();
     update();
 }
 
@@ -151,6 +161,7 @@ void TAnimate::closeClip()
     m_keyed.clear();
     m_current = -1;
     m_playFrom = m_playTo = -1;
+    framesChanged();
     update();
 }
 
@@ -198,7 +209,89 @@ void TAnimate::seek(int frame)
     if (frame == m_current)
         return;
     m_current = frame;
-    update();
+    m_presentedDirectly = presentDirectly();
+    if (!m_presentedDirectly)
+        update();
+}
+
+void TAnimate::framesChanged()
+{
+    m_framesStale = true;
+    m_framesRefused = false;
+    if (m_presenter)
+        m_presenter->unload();
+}
+
+// A frame may skip the repaint only while the whole control is on screen as
+// Qt last painted it: shown, painted since, the window exposed, at one pixel
+// per pixel, and nothing of the window over it.
+bool TAnimate::presentDirectly()
+{
+    if (!m_painted || !m_clip || m_current < 0 || !isVisible())
+        return false;
+    QWidget* top = window();
+    QWindow* handle = top->windowHandle();
+    if (!handle || !handle->isExposed() || top->isMinimized() || devicePixelRatioF() != 1.0)
+        return false;
+    if (visibleRegion() != QRegion(rect()))
+        return false;
+    if (!m_presenterTried) {
+        m_presenterTried = true;
+        m_presenter = FramePresenter::create();
+    }
+    if (!m_presenter || m_framesRefused)
+        return false;
+    if (m_watched != handle) {
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+        m_watched = handle;
+        handle->installEventFilter(this);
+    }
+    if (m_framesStale || !m_presenter->isLoadedFor(handle->winId())) {
+        std::vector<QImage> frames;
+        for (int i = 0; i < m_clip->frameCount(); ++i) {
+            QImage image(size(), QImage::Format_RGB32);
+            QPainter p(&image);
+            drawFrame(p, i);
+            frames.push_back(std::move(image));
+        }
+        m_framesStale = false;
+        if (!m_presenter->load(handle->winId(), frames)) {
+            m_framesRefused = true;
+            return false;
+        }
+    }
+    m_presenter->present(m_current, mapTo(top, QPoint(0, 0)));
+    return true;
+}
+
+// Qt answers an expose from its copy of the window, which has the frame last
+// painted; marking the control dirty first makes that answer paint the
+// current one.
+bool TAnimate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watched && event->type() == QEvent::Expose && isVisible())
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TAnimate::resizeEvent(QResizeEvent* e)
+{
+    framesChanged();
+    QWidget::resizeEvent(e);
+}
+
+void TAnimate::hideEvent(QHideEvent* e)
+{
+    m_painted = false;
+    QWidget::hideEvent(e);
+}
+
+void TAnimate::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::PaletteChange)
+        framesChanged();
+    QWidget::changeEvent(e);
 }
 
 QSize TAnimate::sizeHint() const
@@ -209,10 +302,16 @@ QSize TAnimate::sizeHint() const
 void TAnimate::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    drawFrame(p, m_current);
+    m_painted = true;
+}
+
+void TAnimate::drawFrame(QPainter& p, int frame) const
+{
     p.fillRect(rect(), palette().color(QPalette::Window));
-    if (!m_clip || m_current < 0)
+    if (!m_clip || frame < 0)
         return;
-    const QImage& image = m_transparent ? m_keyed.at(size_t(m_current)) : m_clip->frame(m_current);
+    const QImage& image = m_transparent ? m_keyed.at(size_t(frame)) : m_clip->frame(frame);
     QPoint at(0, 0);
     if (m_center)
         at = QPoint((width() - image.width()) / 2, (height() - image.height()) / 2);

@@ -6,12 +6,17 @@
 // StopFrame to the clip's last frame, but the play that caused it keeps the
 // values captured before. Stopping shows StartFrame.
 //
-// Frames advance on a timer of the GUI thread at the clip's rate.
+// Frames advance on a timer of the GUI thread at the clip's rate. Where the
+// platform allows it (FramePresenter), a new frame goes to the screen as one
+// copy of a picture prepared on the display server instead of a repaint.
 #include "platform/AviClip.h"
+#include "platform/FramePresenter.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class TAnimate : public QWidget {
@@ -30,6 +35,7 @@ public:
     Q_ENUM(TCommonAVI)
 
     explicit TAnimate(QWidget* parent = nullptr);
+    ~TAnimate() override;
 
     QString FileName() const { return m_fileName; }
     void setFileName(const QString& name);
@@ -66,8 +72,15 @@ public:
     // Where the stock clips live.
     static QString commonAviPath(TCommonAVI which);
 
+    // Whether the last frame change went to the screen without a repaint.
+    bool PresentedDirectly() const { return m_presentedDirectly; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    void changeEvent(QEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QSize sizeHint() const override;
 
 private:
@@ -78,6 +91,9 @@ private:
     void tick();
     void seek(int frame);
     QString clipPath() const;
+    void drawFrame(QPainter& p, int frame) const;
+    bool presentDirectly();
+    void framesChanged();
 
     QString m_fileName;
     TCommonAVI m_common = aviNone;
@@ -95,4 +111,16 @@ private:
     int m_current = -1;            // from 0
     int m_playFrom = -1, m_playTo = -1;
     int m_playsLeft = 0;           // 0: without end
+
+    // The presenter's pictures are the frames as paintEvent draws them, so
+    // they are made again whenever the look changes. It is used only while the
+    // control shows on screen as painted last, and the window's expose events
+    // are watched so that Qt's copy of the window gets the frame on show.
+    std::unique_ptr<FramePresenter> m_presenter;
+    bool m_presenterTried = false;
+    bool m_framesStale = true;
+    bool m_framesRefused = false;  // the presenter cannot take these frames
+    bool m_painted = false;        // painted by Qt since last shown
+    bool m_presentedDirectly = false;
+    QPointer<QWindow> m_watched;
 };

@@ -95,18 +95,17 @@ void TMediaPlayer::checkOpen() const
         throw EMCIDeviceError(notOpen);
 }
 
-std::int32_t TMediaPlayer::recentStatus(RecentStatus& recent, mci::StatusItem item)
+bool TMediaPlayer::isRecent(const RecentStatus& recent)
 {
     if (!m_statusClock.isValid())
         m_statusClock.start();
-    if (recent.at < 0 || recent.device != m_deviceId || m_statusClock.elapsed() - recent.at > kStatusReuseMs) {
-        recent.value = 0;
-        recent.error = client().status(m_deviceId, item, recent.value);
-        recent.device = m_deviceId;
-        recent.at = m_statusClock.elapsed();
-    }
-    m_error = recent.error;
-    return m_error ? 0 : recent.value;
+    return recent.at >= 0 && recent.device == m_deviceId && m_statusClock.elapsed() - recent.at <= kStatusReuseMs;
+}
+
+void TMediaPlayer::stamp(RecentStatus& recent)
+{
+    recent.device = m_deviceId;
+    recent.at = m_statusClock.elapsed();
 }
 
 void TMediaPlayer::forgetStatus()
@@ -114,15 +113,36 @@ void TMediaPlayer::forgetStatus()
     m_recentPosition.at = m_recentLength.at = -1;
 }
 
+// A tick reads the position, then the length: the position's answer brings
+// the length along, so the pair costs the host one request.
 std::int32_t TMediaPlayer::Position()
 {
-    return recentStatus(m_recentPosition, mci::StatusItem::Position);
+    RecentStatus& recent = m_recentPosition;
+    if (!isRecent(recent)) {
+        std::int32_t length = 0;
+        recent.value = 0;
+        recent.error = client().positionAndLength(m_deviceId, recent.value, length);
+        stamp(recent);
+        if (recent.error == 0) {
+            m_recentLength = recent;
+            m_recentLength.value = length;
+        }
+    }
+    m_error = recent.error;
+    return m_error ? 0 : recent.value;
 }
 
 std::int32_t TMediaPlayer::Length()
 {
     checkOpen();
-    return recentStatus(m_recentLength, mci::StatusItem::Length);
+    RecentStatus& recent = m_recentLength;
+    if (!isRecent(recent)) {
+        recent.value = 0;
+        recent.error = client().status(m_deviceId, mci::StatusItem::Length, recent.value);
+        stamp(recent);
+    }
+    m_error = recent.error;
+    return m_error ? 0 : recent.value;
 }
 
 mci::Mode TMediaPlayer::Mode()

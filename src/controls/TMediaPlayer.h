@@ -85,15 +85,16 @@ private:
 
     // The four indicator timers tick together and each reads the position and
     // the length; a read as recent as kStatusReuseMs answers the next read of
-    // the same item, so a tick costs the media host one pair of requests, not
-    // four. Every command forgets them.
+    // the same item, and a position read brings the length along, so a tick
+    // costs the media host one request, not eight. Every command forgets them.
     struct RecentStatus {
         qint64 at = -1;   // m_statusClock time of the read; -1: none
         mci::DeviceId device = 0;
         mci::ErrorCode error = 0;
         std::int32_t value = 0;
     };
-    std::int32_t recentStatus(RecentStatus& recent, mci::StatusItem item);
+    bool isRecent(const RecentStatus& recent);
+    void stamp(RecentStatus& recent);
     void forgetStatus();
 
     mci::MciClient* m_client = nullptr;

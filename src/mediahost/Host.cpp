@@ -193,9 +193,11 @@ void Host::handle(const Message& r)
         d->seekToStart(r.seq);
         break;
     case Op::Status: {
-        std::int64_t value = 0;
+        std::int64_t value = 0, length = 0;
         const std::uint32_t error = d->status(r.values[0], value);
-        reply(r.seq, r.device, error, 0, value);
+        if (error == kNone && r.values[0] == mci::protocol::kPosition)
+            d->status(mci::protocol::kLength, length);
+        reply(r.seq, r.device, error, 0, value, length);
         break;
     }
     case Op::Capabilities: {

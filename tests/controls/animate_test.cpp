@@ -171,6 +171,32 @@ TEST(Animate, ClipThatCannotBeOpened)
     }
 }
 
+// Where the platform offers no presenter (offscreen here), each new frame is
+// painted by the toolkit, and painted as the current frame.
+TEST(Animate, WithoutAPresenterEveryFrameIsRepainted)
+{
+    struct PaintSpy : TAnimate {
+        std::vector<int> painted;
+        void paintEvent(QPaintEvent* e) override
+        {
+            painted.push_back(CurrentFrame());
+            TAnimate::paintEvent(e);
+        }
+    } a;
+    a.setFileName(StockClip);
+    a.setStopFrame(8);
+    a.setActive(true);
+    a.show();
+    std::set<int> seen;
+    ASSERT_TRUE(waitUntil([&] {
+        seen.insert(a.painted.begin(), a.painted.end());
+        return seen.size() == 8;
+    }, std::chrono::seconds(20)));
+    EXPECT_FALSE(a.PresentedDirectly());
+    EXPECT_EQ(*seen.begin(), 1);
+    EXPECT_EQ(*seen.rbegin(), 8);
+}
+
 TEST(Animate, TransparentDrawsTheClipBackgroundInTheControlColour)
 {
     const AviClip clip = stockClip();

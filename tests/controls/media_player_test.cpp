@@ -206,6 +206,31 @@ TEST_F(MediaPlayerTest, StopKeepsThePositionAndPlayGoesOnFromThere)
     EXPECT_TRUE(waitPosition(stopped));
 }
 
+// A tick's reads, position then length: the length is not held from one tick
+// to the next, so it follows a VBR file's estimate and ends at the position.
+TEST_F(MediaPlayerTest, LengthReadAfterThePositionFollowsTheHost)
+{
+    open(QStringLiteral("tone-vbr.mp3"));
+    const std::int32_t atOpen = player->Length();
+    player->Play();
+    std::vector<std::int32_t> seen{atOpen};
+    ASSERT_TRUE(waitUntil([&] {
+        const std::int32_t position = player->Position();
+        const std::int32_t length = player->Length();
+        EXPECT_LE(position, length);
+        if (length != seen.back())
+            seen.push_back(length);
+        return player->Mode() == mci::Mode::Stopped && position == length;
+    }, 15s));
+    EXPECT_GE(seen.size(), 2u);
+    // Past the reuse of a recent read, and the end's notice taken.
+    waitUntil([] { return false; }, 100ms);
+    std::int32_t hostLength = -1;
+    ASSERT_EQ(client->status(player->DeviceID(), mci::StatusItem::Length, hostLength), 0u);
+    EXPECT_EQ(player->Length(), hostLength);
+    EXPECT_EQ(player->Position(), hostLength);
+}
+
 TEST_F(MediaPlayerTest, AtTheEndPlayIsEnabledAndPlayRewinds)
 {
     open(QStringLiteral("tone.wav"));

@@ -198,6 +198,31 @@ TEST_F(Transport, VbrLengthIsEstimatedAtOnceAndFollowedWhilePlaying)
     EXPECT_EQ(position(), statusOf(client, id, StatusItem::Length));
 }
 
+// The length that comes with a position read is the one a length read gives:
+// it follows the VBR estimate while playing and equals the position at the end.
+TEST_F(Transport, PositionReadBringsTheLengthAsALengthReadGivesIt)
+{
+    client.close(id);
+    ASSERT_EQ(client.open(fixturePath("tone-vbr.mp3"), id), 0u);
+    std::int32_t pos = -1, length = -1;
+    ASSERT_EQ(client.positionAndLength(id, pos, length), 0u);
+    EXPECT_EQ(pos, 0);
+    EXPECT_EQ(length, statusOf(client, id, StatusItem::Length));
+    ASSERT_EQ(client.play(id, true), 0u);
+    std::vector<std::int32_t> seen{length};
+    ASSERT_TRUE(waitUntil([&] {
+        EXPECT_EQ(client.positionAndLength(id, pos, length), 0u);
+        EXPECT_LE(pos, length);
+        if (length != seen.back())
+            seen.push_back(length);
+        return recorder.has(id, Notify::Successful);
+    }, std::chrono::seconds(10)));
+    EXPECT_GE(seen.size(), 2u);
+    ASSERT_EQ(client.positionAndLength(id, pos, length), 0u);
+    EXPECT_EQ(length, statusOf(client, id, StatusItem::Length));
+    EXPECT_EQ(pos, length);
+}
+
 TEST_F(Transport, CommandsOnAClosedOrUnknownDeviceFail)
 {
     const mci::DeviceId closed = id;
@@ -206,6 +231,9 @@ TEST_F(Transport, CommandsOnAClosedOrUnknownDeviceFail)
     std::int32_t v = 0;
     EXPECT_EQ(client.play(closed, true), mci::err::kInvalidDeviceId);
     EXPECT_EQ(client.status(closed, StatusItem::Position, v), mci::err::kInvalidDeviceId);
+    std::int32_t length = 7;
+    EXPECT_EQ(client.positionAndLength(closed, v, length), mci::err::kInvalidDeviceId);
+    EXPECT_EQ(length, 7);
     EXPECT_EQ(client.close(closed), mci::err::kInvalidDeviceId);
     EXPECT_EQ(client.stop(0), mci::err::kInvalidDeviceId);
 }

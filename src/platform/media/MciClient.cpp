@@ -516,6 +516,17 @@ ErrorCode MciClient::status(DeviceId id, StatusItem item, std::int32_t& value)
     return result;
 }
 
+ErrorCode MciClient::positionAndLength(DeviceId id, std::int32_t& position, std::int32_t& length)
+{
+    Message reply;
+    const ErrorCode result = d->simple(Op::Status, id, 0, p::kPosition, &reply);
+    if (result == err::kNone) {
+        position = std::int32_t(std::clamp<std::int64_t>(reply.values[0], INT32_MIN, INT32_MAX));
+        length = std::int32_t(std::clamp<std::int64_t>(reply.values[1], INT32_MIN, INT32_MAX));
+    }
+    return result;
+}
+
 ErrorCode MciClient::capabilities(DeviceId id, Capabilities& caps)
 {
     Message reply;

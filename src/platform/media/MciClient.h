@@ -62,6 +62,9 @@ public:
     ErrorCode stop(DeviceId id);                                          // wait
     ErrorCode seekToStart(DeviceId id);                                   // wait
     ErrorCode status(DeviceId id, StatusItem item, std::int32_t& value);  // wait; ms for position/length
+    // A position read that also brings the length the host would report right
+    // after it, in the same round trip; `length` is left alone on failure.
+    ErrorCode positionAndLength(DeviceId id, std::int32_t& position, std::int32_t& length);  // wait
     ErrorCode capabilities(DeviceId id, Capabilities& caps);              // wait
 
     static QString ErrorText(ErrorCode code);

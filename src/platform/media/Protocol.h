@@ -25,6 +25,10 @@ enum Flags : std::uint32_t {
     kRestartHost = 2,   // reply: the host cannot recover (a pipeline is stuck); kill it
 };
 
+// A Status reply carries the item's value in values[0]; the reply to a
+// position read also carries, in values[1], the length as a length read
+// would give it right after, so that a position-then-length pair costs one
+// round trip.
 // values[] of a Capabilities (and successful Open) reply.
 enum CapsValue { kCapsBits = 0, kCapsDeviceType = 1 };
 enum CapsBits : std::int64_t { kCanPlay = 1, kCanRecord = 2, kCanEject = 4, kHasVideo = 8 };

@@ -1,0 +1,147 @@
+#include "platform/FramePresenter.h"
+
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+xcb_connection_t* currentConnection()
+{
+#if QT_CONFIG(xcb)
+    if (auto* app = qGuiApp) {
+        if (auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>())
+            return x11->connection();
+    }
+#endif
+    return nullptr;
+}
+
+// The pixmap format the server uses for `depth`: its bits per pixel, or 0.
+int bitsPerPixel(const xcb_setup_t* setup, int depth)
+{
+    xcb_format_iterator_t it = xcb_setup_pixmap_formats_iterator(setup);
+    for (; it.rem; xcb_format_next(&it))
+        if (it.data->depth == depth)
+            return it.data->bits_per_pixel;
+    return 0;
+}
+
+// The window's visual as listed on its screen, and the depth it belongs to.
+const xcb_visualtype_t* findVisual(const xcb_setup_t* setup, xcb_visualid_t id, int& depth)
+{
+    for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s)) {
+        for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d)) {
+            for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+                if (v.data->visual_id == id) {
+                    depth = d.data->depth;
+                    return v.data;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<FramePresenter> FramePresenter::create()
+{
+    xcb_connection_t* connection = currentConnection();
+    if (!connection || xcb_connection_has_error(connection))
+        return nullptr;
+    std::unique_ptr<FramePresenter> presenter(new FramePresenter);
+    presenter->m_connection = connection;
+    return presenter;
+}
+
+FramePresenter::~FramePresenter()
+{
+    // At exit the connection may be gone already; the server frees what a
+    // closed connection held.
+    if (currentConnection() == m_connection)
+        unload();
+}
+
+void FramePresenter::unload()
+{
+    for (std::uint32_t pixmap : m_pixmaps)
+        xcb_free_pixmap(m_connection, pixmap);
+    m_pixmaps.clear();
+    if (m_gc)
+        xcb_free_gc(m_connection, m_gc);
+    m_gc = 0;
+    m_window = 0;
+    m_size = {};
+}
+
+bool FramePresenter::load(WId window, const std::vector<QImage>& frames)
+{
+    unload();
+    if (frames.empty() || !window)
+        return false;
+    const QSize size = frames.front().size();
+    for (const QImage& f : frames)
+        if (f.size() != size || f.isNull())
+            return false;
+    // Small pictures only: each goes up in one request of its own.
+    const qsizetype frameBytes = qsizetype(size.width()) * size.height() * 4;
+    if (frameBytes > 64 * 1024 || frameBytes * qsizetype(frames.size()) > kMaxBytes)
+        return false;
+
+    // One round trip, once per window: its visual says how pixels are laid out.
+    const auto win = xcb_window_t(window);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, win), nullptr);
+    if (!attributes)
+        return false;
+    const xcb_visualid_t visualId = attributes->visual;
+    std::free(attributes);
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    int depth = 0;
+    const xcb_visualtype_t* visual = findVisual(setup, visualId, depth);
+    // Little-endian 32-bit pixels with 8-bit red, green and blue: QImage's RGB32.
+    if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || (depth != 24 && depth != 32)
+        || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 || visual->blue_mask != 0xff
+        || bitsPerPixel(setup, depth) != 32 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return false;
+
+    m_window = window;
+    m_size = size;
+    for (const QImage& f : frames) {
+        const QImage pixels = f.convertToFormat(QImage::Format_RGB32);
+        const std::uint32_t pixmap = xcb_generate_id(m_connection);
+        xcb_create_pixmap(m_connection, std::uint8_t(depth), pixmap, win, std::uint16_t(size.width()),
+                          std::uint16_t(size.height()));
+        if (!m_gc) {
+            m_gc = xcb_generate_id(m_connection);
+            // No exposure events: the pictures are whole, nothing is ever missing.
+            const std::uint32_t values[] = {0};
+            xcb_create_gc(m_connection, m_gc, pixmap, XCB_GC_GRAPHICS_EXPOSURES, values);
+        }
+        // Row by row, so that the image's own line padding never matters.
+        const int rowBytes = size.width() * 4;
+        std::vector<std::uint8_t> data(std::size_t(rowBytes) * std::size_t(size.height()));
+        for (int y = 0; y < size.height(); ++y)
+            std::memcpy(data.data() + std::size_t(y) * std::size_t(rowBytes), pixels.constScanLine(y), std::size_t(rowBytes));
+        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, m_gc, std::uint16_t(size.width()),
+                      std::uint16_t(size.height()), 0, 0, 0, std::uint8_t(depth), std::uint32_t(data.size()), data.data());
+        m_pixmaps.push_back(pixmap);
+    }
+    xcb_flush(m_connection);
+    return true;
+}
+
+void FramePresenter::present(int index, QPoint at)
+{
+    if (index < 0 || std::size_t(index) >= m_pixmaps.size())
+        return;
+    xcb_copy_area(m_connection, m_pixmaps[std::size_t(index)], xcb_drawable_t(m_window), m_gc, 0, 0,
+                  std::int16_t(at.x()), std::int16_t(at.y()), std::uint16_t(m_size.width()),
+                  std::uint16_t(m_size.height()));
+    xcb_flush(m_connection);
+}
