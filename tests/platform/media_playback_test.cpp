@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace media_test;
 using mci::DeviceType;
 using mci::Mode;
@@ -204,10 +206,16 @@ TEST_F(Transport, PositionReadBringsTheLengthAsALengthReadGivesIt)
 {
     client.close(id);
     ASSERT_EQ(client.open(fixturePath("tone-vbr.mp3"), id), 0u);
+    // Paused after the open, the parser goes on reading ahead, and its
+    // estimate may move between two reads: the length that comes with the
+    // position lies between the length reads before and after it.
     std::int32_t pos = -1, length = -1;
+    const std::int32_t before = statusOf(client, id, StatusItem::Length);
     ASSERT_EQ(client.positionAndLength(id, pos, length), 0u);
+    const std::int32_t after = statusOf(client, id, StatusItem::Length);
     EXPECT_EQ(pos, 0);
-    EXPECT_EQ(length, statusOf(client, id, StatusItem::Length));
+    EXPECT_GE(length, std::min(before, after));
+    EXPECT_LE(length, std::max(before, after));
     ASSERT_EQ(client.play(id, true), 0u);
     std::vector<std::int32_t> seen{length};
     ASSERT_TRUE(waitUntil([&] {
