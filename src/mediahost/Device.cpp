@@ -15,10 +15,6 @@ using namespace mci::err;
 
 namespace {
 
-// playbin's flags: video and audio; no subtitles, no visualisation. No soft
-// volume either: the player never sets a volume, and playsink's volume
-// element stays alive after every pipeline that had one (GStreamer 1.22).
-constexpr guint kPlayFlags = 0x1 | 0x2;
 constexpr guint kSeekTimeoutMs = 3000;
 
 std::int64_t toMs(gint64 ns) { return ns / GST_MSECOND; }
@@ -51,29 +47,19 @@ void Device::teardown()
     if (m_endWatch)
         g_source_remove(m_endWatch);
     m_openTimer = m_seekTimer = m_endWatch = 0;
-    if (m_busWatch)
-        g_source_remove(m_busWatch);
-    m_busWatch = 0;
-    if (m_playbin) {
+    if (m_pipeline) {
+        m_pipeline->setBusHandler(nullptr, nullptr);
         // A stuck pipeline would hang here; such a host gets killed instead.
-        if (m_phase != Phase::Stuck)
-            gst_element_set_state(m_playbin, GST_STATE_NULL);
-        gst_object_unref(m_playbin);
+        if (m_phase != Phase::Stuck) {
+            m_pipeline->reset();
+            // One that failed, or never got a file ready, is not trusted with
+            // the next one.
+            if (m_phase == Phase::Ready && !m_broken)
+                m_host.givePipeline(std::move(m_pipeline));
+        }
+        m_pipeline.reset();
         m_playbin = nullptr;
     }
-}
-
-GstElement* Device::makeSink(const std::string& description) const
-{
-    GError* error = nullptr;
-    GstElement* sink = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
-    if (error) {
-        g_error_free(error);
-        if (sink)
-            gst_object_unref(sink);
-        return nullptr;
-    }
-    return sink;
 }
 
 void Device::open(const std::string& fileName, std::uint32_t seq)
@@ -97,25 +83,17 @@ void Device::open(const std::string& fileName, std::uint32_t seq)
         failOpen(kFileNotFound);
         return;
     }
-    m_playbin = gst_element_factory_make("playbin", nullptr);
-    if (!m_playbin) {
+    m_pipeline = m_host.takePipeline();
+    if (!m_pipeline) {
         g_free(uri);
         failOpen(kMissingCodec, "playbin");
         return;
     }
-    gst_object_ref_sink(m_playbin);
-    g_object_set(m_playbin, "uri", uri, "flags", kPlayFlags, nullptr);
+    m_playbin = m_pipeline->element();
+    g_object_set(m_playbin, "uri", uri, nullptr);
     g_free(uri);
-    if (GstElement* audio = makeSink(m_settings.audioSink))
-        g_object_set(m_playbin, "audio-sink", audio, nullptr);
-    if (!m_settings.videoSink.empty())
-        if (GstElement* video = makeSink(m_settings.videoSink))
-            g_object_set(m_playbin, "video-sink", video, nullptr);
-    g_signal_connect(m_playbin, "element-setup", G_CALLBACK(&Device::onElementSetup), this);
 
-    GstBus* bus = gst_element_get_bus(m_playbin);
-    m_busWatch = gst_bus_add_watch(bus, &Device::onBusMessage, this);
-    gst_object_unref(bus);
+    m_pipeline->setBusHandler(&Device::onBusMessage, this);
     m_openTimer = g_timeout_add(guint(m_settings.prerollTimeoutMs), &Device::onOpenTimeout, this);
 
     const GstStateChangeReturn r = gst_element_set_state(m_playbin, GST_STATE_PAUSED);
@@ -124,39 +102,14 @@ void Device::open(const std::string& fileName, std::uint32_t seq)
     // ASYNC: the bus says when preroll is done; FAILURE: an error is on the bus.
 }
 
-void Device::onElementSetup(GstElement*, GstElement* element, gpointer self)
+std::string Device::foundType() const
 {
-    auto* d = static_cast<Device*>(self);
-    GstElementFactory* factory = gst_element_get_factory(element);
-    if (!factory)
-        return;
-    const gchar* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
-    if (g_str_equal(name, "fluiddec") && !d->m_settings.soundFont.empty())
-        g_object_set(element, "soundfont", d->m_settings.soundFont.c_str(), nullptr);
-    else if (g_str_equal(name, "typefind"))
-        g_signal_connect(element, "have-type", G_CALLBACK(&Device::onHaveType), self);
+    return m_pipeline ? m_pipeline->foundType() : std::string();
 }
 
-void Device::onHaveType(GstElement*, guint, GstCaps* caps, gpointer self)
-{
-    auto* d = static_cast<Device*>(self);
-    if (!caps || gst_caps_get_size(caps) == 0)
-        return;
-    std::lock_guard lock(d->m_typeLock);
-    if (d->m_typeName.empty())
-        d->m_typeName = gst_structure_get_name(gst_caps_get_structure(caps, 0));
-}
-
-std::string Device::foundType()
-{
-    std::lock_guard lock(m_typeLock);
-    return m_typeName;
-}
-
-gboolean Device::onBusMessage(GstBus*, GstMessage* message, gpointer self)
+void Device::onBusMessage(GstMessage* message, void* self)
 {
     static_cast<Device*>(self)->handleBusMessage(message);
-    return G_SOURCE_CONTINUE;
 }
 
 void Device::handleBusMessage(GstMessage* message)
@@ -293,10 +246,15 @@ void Device::finishOpen()
     }
     m_hasVideo = videoStreams > 0;
     m_phase = Phase::Ready;
-    updateLength();
-    std::int64_t bits = 0, deviceType = 0;
-    capabilities(bits, deviceType);
-    m_host.reply(m_openSeq, m_id, kNone, 0, bits, deviceType);
+    p::Message reply;
+    reply.op = p::Op::Reply;
+    reply.seq = m_openSeq;
+    reply.device = m_id;
+    capabilities(reply.values[p::kCapsBits], reply.values[p::kCapsDeviceType]);
+    status(p::kLength, reply.values[p::kOpenLength]);
+    status(p::kMode, reply.values[p::kOpenMode]);
+    status(p::kPosition, reply.values[p::kOpenPosition]);
+    m_host.send(reply);
 }
 
 void Device::failOpen(std::uint32_t error, const std::string& detail, bool stuck)
@@ -349,7 +307,7 @@ void Device::updateLength()
 void Device::capabilities(std::int64_t& bits, std::int64_t& deviceType) const
 {
     bits = p::kCanPlay | (m_hasVideo ? std::int64_t(p::kHasVideo) : 0);
-    const std::string type = const_cast<Device*>(this)->foundType();
+    const std::string type = foundType();
     if (type == "audio/midi" || type == "audio/riff-midi")
         deviceType = p::kTypeSequencer;
     else if (type == "audio/x-wav")

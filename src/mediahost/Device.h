@@ -1,14 +1,15 @@
 #pragma once
-// One opened media device of the host: a playbin, its bus watch, and the state
-// that the media commands report (mode, position at the end, pending notify).
-// Everything here runs on the host's main thread; the only code that runs on
-// GStreamer's streaming threads is the element-setup hook, which sets a
-// property and records the type that typefind found.
+// One opened media device of the host: a pipeline lent by the host, and the
+// state that the media commands report (mode, position at the end, pending
+// notify). Everything here runs on the host's main thread; the only code that
+// runs on GStreamer's streaming threads is the pipeline's element-setup hook.
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 
 #include <gst/gst.h>
+
+#include "mediahost/Pipeline.h"
 
 namespace mediahost {
 
@@ -49,9 +50,7 @@ public:
 private:
     enum class Phase { Opening, Ready, Stuck };
 
-    static gboolean onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
-    static void onElementSetup(GstElement* playbin, GstElement* element, gpointer self);
-    static void onHaveType(GstElement* typefind, guint probability, GstCaps* caps, gpointer self);
+    static void onBusMessage(GstMessage* message, void* self);
     static gboolean onOpenTimeout(gpointer self);
     static gboolean onSeekTimeout(gpointer self);
     static gboolean onEndWatch(gpointer self);
@@ -65,16 +64,15 @@ private:
     void endNotify(int kind);
     void teardown();
     void updateLength();
-    GstElement* makeSink(const std::string& description) const;
-    std::string foundType();
+    std::string foundType() const;
 
     Host& m_host;
     const std::uint32_t m_id;
     const std::uint32_t m_generation;
     const DeviceSettings m_settings;
 
-    GstElement* m_playbin = nullptr;
-    guint m_busWatch = 0;
+    std::unique_ptr<Pipeline> m_pipeline;
+    GstElement* m_playbin = nullptr;   // m_pipeline's
     guint m_openTimer = 0;
     guint m_seekTimer = 0;
     guint m_endWatch = 0;
@@ -97,9 +95,6 @@ private:
     std::string m_missingPlugin;
     bool m_redirected = false;
     bool m_textType = false;
-
-    std::mutex m_typeLock;
-    std::string m_typeName;   // written by typefind on a streaming thread
 };
 
 } // namespace mediahost

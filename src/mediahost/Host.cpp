@@ -28,6 +28,7 @@ Host::~Host()
         g_source_remove(m_trimTimer);
     m_discarded.clear();
     m_devices.clear();
+    m_spare.reset();
     g_main_loop_unref(m_loop);
 }
 
@@ -131,6 +132,19 @@ gboolean Host::onTrim(gpointer self)
     static_cast<Host*>(self)->m_trimTimer = 0;
     malloc_trim(0);
     return G_SOURCE_REMOVE;
+}
+
+std::unique_ptr<Pipeline> Host::takePipeline()
+{
+    if (m_spare)
+        return std::move(m_spare);
+    return Pipeline::make(m_settings);
+}
+
+void Host::givePipeline(std::unique_ptr<Pipeline> pipeline)
+{
+    if (!m_spare)
+        m_spare = std::move(pipeline);
 }
 
 Device* Host::find(std::uint32_t id)

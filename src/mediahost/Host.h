@@ -22,8 +22,14 @@ public:
     void reply(std::uint32_t seq, std::uint32_t device, std::uint32_t error, std::uint32_t flags = 0,
                std::int64_t v0 = 0, std::int64_t v1 = 0, const std::string& text = {});
     void notice(const Device& device, int kind);
+    void send(const mci::protocol::Message& message);
     // A device whose open failed: removed once the current callback is done.
     void discard(std::uint32_t id);
+    // The pipeline a closed device gave back, else a new one (nullptr when
+    // there is no playbin). The host keeps one: the player has one device
+    // open at a time.
+    std::unique_ptr<Pipeline> takePipeline();
+    void givePipeline(std::unique_ptr<Pipeline> pipeline);
 
 private:
     static gboolean onSocket(gint fd, GIOCondition condition, gpointer self);
@@ -31,7 +37,6 @@ private:
     static gboolean onTrim(gpointer self);
     void scheduleTrim();
     void handle(const mci::protocol::Message& request);
-    void send(const mci::protocol::Message& message);
     Device* find(std::uint32_t id);
 
     int m_fd;
@@ -39,6 +44,7 @@ private:
     GMainLoop* m_loop = nullptr;
     std::map<std::uint32_t, std::unique_ptr<Device>> m_devices;
     std::map<std::uint32_t, std::unique_ptr<Device>> m_discarded;
+    std::unique_ptr<Pipeline> m_spare;
     guint m_discardIdle = 0;
     guint m_trimTimer = 0;
 };

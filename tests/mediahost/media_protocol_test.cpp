@@ -32,6 +32,9 @@ TEST(Protocol, MessagesSurviveTheRoundTrip)
     m.flags = p::kNotify | p::kRestartHost;
     m.values[0] = -5;
     m.values[1] = std::int64_t(1) << 40;
+    m.values[2] = INT64_MIN;
+    m.values[3] = INT64_MAX;
+    m.values[4] = 3;
     static const char text[] = "/a b/\xff\xfe#%?.mp3\0tail";
     m.text = std::string(text, sizeof text - 1);   // the NUL inside included
     const std::string bytes = p::encode(m);
@@ -43,8 +46,8 @@ TEST(Protocol, MessagesSurviveTheRoundTrip)
     EXPECT_EQ(back.generation, m.generation);
     EXPECT_EQ(back.error, m.error);
     EXPECT_EQ(back.flags, m.flags);
-    EXPECT_EQ(back.values[0], m.values[0]);
-    EXPECT_EQ(back.values[1], m.values[1]);
+    for (int i = 0; i < p::Message::kValues; ++i)
+        EXPECT_EQ(back.values[i], m.values[i]) << i;
     EXPECT_EQ(back.text, m.text);
 }
 
@@ -163,6 +166,45 @@ TEST_F(RawHost, TheHostEndsAtEndOfFileEvenWithADeviceOpen)
     ::close(fd);
     fd = -1;
     EXPECT_EQ(exitStatus(10000), 0);
+}
+
+// A successful open's reply carries the capabilities and the mode, position
+// and length, as the requests for them answer after it.
+TEST_F(RawHost, TheOpenReplyCarriesWhatCapabilityAndStatusRequestsAnswer)
+{
+    std::uint32_t seq = 0;
+    auto request = [&](p::Op op, std::uint32_t device, std::int64_t value, p::Message& reply) {
+        p::Message m;
+        m.op = op;
+        m.seq = ++seq;
+        m.device = device;
+        m.generation = device;
+        m.values[0] = value;
+        if (op == p::Op::Open)
+            m.text = QFile::encodeName(testing_support::fixture(QStringLiteral("tone.wav"))).toStdString();
+        return p::sendMessage(fd, m) && next(reply) && reply.seq == seq;
+    };
+    for (std::uint32_t device = 1; device <= 3; ++device) {
+        p::Message opened, caps, mode, position, length;
+        ASSERT_TRUE(request(p::Op::Open, device, 0, opened));
+        ASSERT_EQ(opened.error, 0u);
+        ASSERT_TRUE(request(p::Op::Capabilities, device, 0, caps));
+        EXPECT_EQ(opened.values[p::kCapsBits], caps.values[p::kCapsBits]);
+        EXPECT_EQ(opened.values[p::kCapsDeviceType], caps.values[p::kCapsDeviceType]);
+        EXPECT_EQ(opened.values[p::kCapsDeviceType], p::kTypeWaveAudio);
+        ASSERT_TRUE(request(p::Op::Status, device, p::kMode, mode));
+        EXPECT_EQ(opened.values[p::kOpenMode], mode.values[0]);
+        EXPECT_EQ(mode.values[0], p::kModeStopped);
+        ASSERT_TRUE(request(p::Op::Status, device, p::kPosition, position));
+        EXPECT_EQ(opened.values[p::kOpenPosition], position.values[0]);
+        ASSERT_TRUE(request(p::Op::Status, device, p::kLength, length));
+        EXPECT_EQ(opened.values[p::kOpenLength], length.values[0]);
+        EXPECT_GT(length.values[0], 1000);
+        // The next open gets the pipeline this one leaves behind.
+        p::Message closed;
+        ASSERT_TRUE(request(p::Op::Close, device, 0, closed));
+        EXPECT_EQ(closed.error, 0u);
+    }
 }
 
 TEST(RawHostArguments, BadArgumentsEndWithUsage)

@@ -98,14 +98,18 @@ TEST(MediaAudio, TheDefaultSoundOutputPlaysInRealTime)
     options.audioSink.clear();
     mci::MciClient client(options);
     Recorder recorder(client);
-    mci::DeviceId id = 0;
-    ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_EQ(client.play(id, true), 0u);
-    ASSERT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }));
-    // 1.5 s of sound cannot end sooner, whatever sink was found.
-    EXPECT_GE(clock.elapsed(), 1300);
+    // The second open plays on the pipeline the first one left behind.
+    for (int round = 0; round < 2; ++round) {
+        mci::DeviceId id = 0;
+        ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u) << round;
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(client.play(id, true), 0u);
+        ASSERT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); })) << round;
+        // 1.5 s of sound cannot end sooner, whatever sink was found.
+        EXPECT_GE(clock.elapsed(), 1300) << round;
+        EXPECT_EQ(client.close(id), 0u);
+    }
 }
 
 } // namespace

@@ -6,10 +6,12 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <deque>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -61,6 +63,31 @@ ErrorCode codeForMissingCodec(const QString& description)
     return err::kMissingCodecBase + ErrorCode(list.size() - 1);
 }
 
+// How soon after the open's reply a status read may still be answered from it.
+constexpr qint64 kOpenStatusMs = 50;
+
+std::int32_t statusValue(std::int64_t value)
+{
+    return std::int32_t(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+Capabilities capsFrom(const Message& reply)
+{
+    Capabilities caps;
+    const std::int64_t bits = reply.values[p::kCapsBits];
+    caps.canPlay = bits & p::kCanPlay;
+    caps.canRecord = bits & p::kCanRecord;
+    caps.canEject = bits & p::kCanEject;
+    caps.hasVideo = bits & p::kHasVideo;
+    switch (reply.values[p::kCapsDeviceType]) {
+    case p::kTypeWaveAudio: caps.deviceType = DeviceType::WaveAudio; break;
+    case p::kTypeSequencer: caps.deviceType = DeviceType::Sequencer; break;
+    case p::kTypeDigitalVideo: caps.deviceType = DeviceType::DigitalVideo; break;
+    default: caps.deviceType = DeviceType::Other; break;
+    }
+    return caps;
+}
+
 QString hostLocation(const HostOptions& options)
 {
     if (!options.hostPath.isEmpty())
@@ -80,10 +107,17 @@ struct MciClient::Impl {
         std::uint32_t generation = 0;
         bool lost = false;            // its host has gone
         bool notifyPending = false;
+        Capabilities caps;            // from the open's reply; they never change
+        // The mode, position and length the open's reply gave, indexed by
+        // StatusItem: each answers the first read of its item, while no
+        // other command has gone to the device and the open is that recent.
+        std::optional<std::int32_t> opened[3];
+        qint64 openedAt = 0;
     };
 
     MciClient* q;
     HostOptions options;
+    QElapsedTimer clock;
     pid_t pid = -1;
     int fd = -1;
     bool ready = false;               // the host said hello
@@ -328,6 +362,9 @@ ErrorCode MciClient::Impl::simple(Op op, DeviceId id, std::uint32_t flags, std::
         return err::kInvalidDeviceId;
     if (it->second.lost)
         return err::kDeviceLost;
+    if (op != Op::Status)
+        for (auto& value : it->second.opened)
+            value.reset();
     Message request;
     request.op = op;
     request.device = id;
@@ -389,6 +426,7 @@ MciClient::MciClient(HostOptions options, QObject* parent) : QObject(parent), d(
 {
     d->q = this;
     d->options = std::move(options);
+    d->clock.start();
     // Started now so that the first open finds GStreamer loaded.
     d->startHost();
 }
@@ -453,7 +491,11 @@ ErrorCode MciClient::open(const QByteArray& fileName, DeviceId& id)
             return reply.text.empty() ? err::kInvalidFile : codeForMissingCodec(QString::fromStdString(reply.text));
         return result;
     }
-    d->devices[newId] = Impl::Device{request.generation, false, false};
+    Impl::Device& device = d->devices[newId];
+    device = Impl::Device{request.generation, false, false, capsFrom(reply), {}, d->clock.elapsed()};
+    device.opened[int(StatusItem::Position)] = statusValue(reply.values[p::kOpenPosition]);
+    device.opened[int(StatusItem::Length)] = statusValue(reply.values[p::kOpenLength]);
+    device.opened[int(StatusItem::Mode)] = statusValue(reply.values[p::kOpenMode]);
     id = newId;
     return err::kNone;
 }
@@ -509,10 +551,21 @@ ErrorCode MciClient::seekToStart(DeviceId id)
 
 ErrorCode MciClient::status(DeviceId id, StatusItem item, std::int32_t& value)
 {
+    auto it = d->devices.find(id);
+    const int index = int(item);
+    if (id != 0 && it != d->devices.end() && !it->second.lost && index >= 0 && index < 3) {
+        std::optional<std::int32_t>& opened = it->second.opened[index];
+        if (opened && d->clock.elapsed() - it->second.openedAt <= kOpenStatusMs) {
+            value = *opened;
+            opened.reset();
+            return err::kNone;
+        }
+        opened.reset();
+    }
     Message reply;
     const ErrorCode result = d->simple(Op::Status, id, 0, std::int64_t(item), &reply);
     if (result == err::kNone)
-        value = std::int32_t(std::clamp<std::int64_t>(reply.values[0], INT32_MIN, INT32_MAX));
+        value = statusValue(reply.values[0]);
     return result;
 }
 
@@ -521,29 +574,20 @@ ErrorCode MciClient::positionAndLength(DeviceId id, std::int32_t& position, std:
     Message reply;
     const ErrorCode result = d->simple(Op::Status, id, 0, p::kPosition, &reply);
     if (result == err::kNone) {
-        position = std::int32_t(std::clamp<std::int64_t>(reply.values[0], INT32_MIN, INT32_MAX));
-        length = std::int32_t(std::clamp<std::int64_t>(reply.values[1], INT32_MIN, INT32_MAX));
+        position = statusValue(reply.values[0]);
+        length = statusValue(reply.values[1]);
     }
     return result;
 }
 
 ErrorCode MciClient::capabilities(DeviceId id, Capabilities& caps)
 {
-    Message reply;
-    const ErrorCode result = d->simple(Op::Capabilities, id, 0, 0, &reply);
-    if (result != err::kNone)
-        return result;
-    const std::int64_t bits = reply.values[p::kCapsBits];
-    caps.canPlay = bits & p::kCanPlay;
-    caps.canRecord = bits & p::kCanRecord;
-    caps.canEject = bits & p::kCanEject;
-    caps.hasVideo = bits & p::kHasVideo;
-    switch (reply.values[p::kCapsDeviceType]) {
-    case p::kTypeWaveAudio: caps.deviceType = DeviceType::WaveAudio; break;
-    case p::kTypeSequencer: caps.deviceType = DeviceType::Sequencer; break;
-    case p::kTypeDigitalVideo: caps.deviceType = DeviceType::DigitalVideo; break;
-    default: caps.deviceType = DeviceType::Other; break;
-    }
+    auto it = d->devices.find(id);
+    if (id == 0 || it == d->devices.end())
+        return err::kInvalidDeviceId;
+    if (it->second.lost)
+        return err::kDeviceLost;
+    caps = it->second.caps;
     return err::kNone;
 }
 

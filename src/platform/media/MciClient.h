@@ -61,11 +61,15 @@ public:
     ErrorCode resume(DeviceId id, bool notify);                           // returns at once
     ErrorCode stop(DeviceId id);                                          // wait
     ErrorCode seekToStart(DeviceId id);                                   // wait
-    ErrorCode status(DeviceId id, StatusItem item, std::int32_t& value);  // wait; ms for position/length
+    // Position and length in ms. The host sends the device's capabilities,
+    // and what the first read of each status item would answer, with the
+    // open's reply; those reads, when they come straight after the open and
+    // before any other command, need no further wait.
+    ErrorCode status(DeviceId id, StatusItem item, std::int32_t& value);  // wait
     // A position read that also brings the length the host would report right
     // after it, in the same round trip; `length` is left alone on failure.
     ErrorCode positionAndLength(DeviceId id, std::int32_t& position, std::int32_t& length);  // wait
-    ErrorCode capabilities(DeviceId id, Capabilities& caps);              // wait
+    ErrorCode capabilities(DeviceId id, Capabilities& caps);
 
     static QString ErrorText(ErrorCode code);
 

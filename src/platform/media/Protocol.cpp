@@ -43,8 +43,8 @@ std::string encode(const Message& m)
     put32(s, m.generation);
     put32(s, m.error);
     put32(s, m.flags);
-    put64(s, m.values[0]);
-    put64(s, m.values[1]);
+    for (const std::int64_t value : m.values)
+        put64(s, value);
     s += m.text;
     return s;
 }
@@ -64,8 +64,8 @@ bool decode(const char* data, std::size_t size, Message& out)
     out.generation = std::uint32_t(get(data + 12, 4));
     out.error = std::uint32_t(get(data + 16, 4));
     out.flags = std::uint32_t(get(data + 20, 4));
-    out.values[0] = std::int64_t(get(data + 24, 8));
-    out.values[1] = std::int64_t(get(data + 32, 8));
+    for (int i = 0; i < Message::kValues; ++i)
+        out.values[i] = std::int64_t(get(data + 24 + 8 * i, 8));
     out.text.assign(data + kHeaderSize, size - kHeaderSize);
     return true;
 }

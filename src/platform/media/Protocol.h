@@ -29,8 +29,10 @@ enum Flags : std::uint32_t {
 // position read also carries, in values[1], the length as a length read
 // would give it right after, so that a position-then-length pair costs one
 // round trip.
-// values[] of a Capabilities (and successful Open) reply.
-enum CapsValue { kCapsBits = 0, kCapsDeviceType = 1 };
+// values[] of a Capabilities reply, and of a successful Open reply, which
+// also carries what the status reads would answer at once: the device is
+// prerolled by then, and its caller reads them next.
+enum CapsValue { kCapsBits = 0, kCapsDeviceType = 1, kOpenMode = 2, kOpenPosition = 3, kOpenLength = 4 };
 enum CapsBits : std::int64_t { kCanPlay = 1, kCanRecord = 2, kCanEject = 4, kHasVideo = 8 };
 
 // Numbers on the wire; they equal the values of mci::StatusItem, mci::Mode,
@@ -49,11 +51,12 @@ struct Message {
     std::uint32_t generation = 0;
     std::uint32_t error = 0;
     std::uint32_t flags = 0;
-    std::int64_t values[2] = {0, 0};
+    static constexpr int kValues = 5;
+    std::int64_t values[kValues] = {};
     std::string text;   // Open: the file name's bytes; error replies: a detail (missing plugin)
 };
 
-constexpr std::size_t kHeaderSize = 6 * 4 + 2 * 8;
+constexpr std::size_t kHeaderSize = 6 * 4 + Message::kValues * 8;
 constexpr std::size_t kMaxMessage = 64 * 1024;
 
 std::string encode(const Message& message);

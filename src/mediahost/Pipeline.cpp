@@ -1,0 +1,115 @@
+#include "mediahost/Pipeline.h"
+
+#include "mediahost/Device.h"
+
+namespace mediahost {
+
+namespace {
+
+// playbin's flags: video and audio; no subtitles, no visualisation. No soft
+// volume either: the player never sets a volume, and playsink's volume
+// element stays alive after every pipeline that had one (GStreamer 1.22).
+constexpr guint kPlayFlags = 0x1 | 0x2;
+
+GstElement* makeSink(const std::string& description)
+{
+    GError* error = nullptr;
+    GstElement* sink = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
+    if (error) {
+        g_error_free(error);
+        if (sink)
+            gst_object_unref(sink);
+        return nullptr;
+    }
+    return sink;
+}
+
+} // namespace
+
+std::unique_ptr<Pipeline> Pipeline::make(const DeviceSettings& settings)
+{
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    if (!playbin)
+        return nullptr;
+    gst_object_ref_sink(playbin);
+    g_object_set(playbin, "flags", kPlayFlags, nullptr);
+    if (GstElement* audio = makeSink(settings.audioSink))
+        g_object_set(playbin, "audio-sink", audio, nullptr);
+    if (!settings.videoSink.empty())
+        if (GstElement* video = makeSink(settings.videoSink))
+            g_object_set(playbin, "video-sink", video, nullptr);
+    std::unique_ptr<Pipeline> pipeline(new Pipeline(playbin, settings.soundFont));
+    g_signal_connect(playbin, "element-setup", G_CALLBACK(&Pipeline::onElementSetup), pipeline.get());
+    GstBus* bus = gst_element_get_bus(playbin);
+    pipeline->m_busWatch = gst_bus_add_watch(bus, &Pipeline::onBusMessage, pipeline.get());
+    gst_object_unref(bus);
+    return pipeline;
+}
+
+Pipeline::Pipeline(GstElement* playbin, std::string soundFont) : m_playbin(playbin), m_soundFont(std::move(soundFont))
+{
+}
+
+Pipeline::~Pipeline()
+{
+    if (m_busWatch)
+        g_source_remove(m_busWatch);
+    g_signal_handlers_disconnect_by_data(m_playbin, this);
+    gst_object_unref(m_playbin);
+}
+
+void Pipeline::setBusHandler(BusHandler handler, void* data)
+{
+    m_busHandler = handler;
+    m_busData = data;
+}
+
+gboolean Pipeline::onBusMessage(GstBus*, GstMessage* message, gpointer self)
+{
+    auto* p = static_cast<Pipeline*>(self);
+    if (p->m_busHandler)
+        p->m_busHandler(message, p->m_busData);
+    return G_SOURCE_CONTINUE;
+}
+
+void Pipeline::reset()
+{
+    gst_element_set_state(m_playbin, GST_STATE_NULL);
+    std::lock_guard lock(m_typeLock);
+    m_typeName.clear();
+}
+
+void Pipeline::onElementSetup(GstElement*, GstElement* element, gpointer self)
+{
+    auto* p = static_cast<Pipeline*>(self);
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (!factory)
+        return;
+    const gchar* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
+    if (g_str_equal(name, "fluiddec") && !p->m_soundFont.empty()) {
+        g_object_set(element, "soundfont", p->m_soundFont.c_str(), nullptr);
+    } else if (g_str_equal(name, "typefind")) {
+        // Once per element, should a bin of the playbin's ever be set up again.
+        const auto match = GSignalMatchType(G_SIGNAL_MATCH_FUNC | G_SIGNAL_MATCH_DATA);
+        if (!g_signal_handler_find(element, match, 0, 0, nullptr, reinterpret_cast<gpointer>(&Pipeline::onHaveType), self))
+            g_signal_connect(element, "have-type", G_CALLBACK(&Pipeline::onHaveType), self);
+    }
+}
+
+void Pipeline::onHaveType(GstElement*, guint, GstCaps* caps, gpointer self)
+{
+    auto* p = static_cast<Pipeline*>(self);
+    if (!caps || gst_caps_get_size(caps) == 0)
+        return;
+    std::lock_guard lock(p->m_typeLock);
+    if (p->m_typeName.empty())
+        p->m_typeName = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+}
+
+std::string Pipeline::foundType()
+{
+    std::lock_guard lock(m_typeLock);
+    return m_typeName;
+}
+
+} // namespace mediahost
