@@ -24,18 +24,31 @@ void initPlaybinPeer()
     gst_init(nullptr, nullptr);
 }
 
-double playbinFirstBuffer(const std::string& file, SinkPipe& pipe, const std::string& soundFont)
+GstElement* makePlaybin(const std::string& soundFont)
 {
-    pipe.arm();
-    const double start = nowMs();
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-    gchar* uri = gst_filename_to_uri(file.c_str(), nullptr);
     GstElement* audio = gst_parse_bin_from_description(SinkPipe::sink().c_str(), TRUE, nullptr);
     GstElement* video = gst_element_factory_make("fakesink", nullptr);
-    g_object_set(playbin, "uri", uri, "audio-sink", audio, "video-sink", video, nullptr);
+    g_object_set(playbin, "audio-sink", audio, "video-sink", video, nullptr);
+    if (!soundFont.empty()) {
+        // The path outlives the playbin: a kept one lives to the end of the run.
+        g_signal_connect_data(playbin, "element-setup", G_CALLBACK(setSoundFont), g_strdup(soundFont.c_str()),
+                              GClosureNotify(+[](gpointer data, GClosure*) { g_free(data); }), GConnectFlags(0));
+    }
+    return playbin;
+}
+
+double playbinFirstBuffer(const std::string& file, SinkPipe& pipe, const std::string& soundFont, bool reuse)
+{
+    static GstElement* kept = nullptr;
+    if (reuse && !kept)
+        kept = makePlaybin(soundFont);
+    pipe.arm();
+    const double start = nowMs();
+    GstElement* playbin = reuse ? kept : makePlaybin(soundFont);
+    gchar* uri = gst_filename_to_uri(file.c_str(), nullptr);
+    g_object_set(playbin, "uri", uri, nullptr);
     g_free(uri);
-    if (!soundFont.empty())
-        g_signal_connect(playbin, "element-setup", G_CALLBACK(setSoundFont), const_cast<char*>(soundFont.c_str()));
     GstBus* bus = gst_element_get_bus(playbin);
     double result = -1;
     if (gst_element_set_state(playbin, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
@@ -55,9 +68,13 @@ double playbinFirstBuffer(const std::string& file, SinkPipe& pipe, const std::st
             }
         }
     }
-    gst_object_unref(bus);
     gst_element_set_state(playbin, GST_STATE_NULL);
-    gst_object_unref(playbin);
+    // A kept playbin starts the next file with an empty bus.
+    gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_flushing(bus, FALSE);
+    gst_object_unref(bus);
+    if (!reuse)
+        gst_object_unref(playbin);
     return result;
 }
 

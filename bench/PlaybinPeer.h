@@ -10,6 +10,10 @@ class SinkPipe;
 void initPlaybinPeer();
 // Milliseconds from creating the playbin to the first byte out of the pipe;
 // negative when the pipeline fails or nothing comes within five seconds.
-double playbinFirstBuffer(const std::string& file, SinkPipe& pipe, const std::string& soundFont);
+// With `reuse`, one playbin made at the first call serves every call (set to
+// NULL in between, as a player that keeps its pipeline does); the time then
+// runs from setting its file.
+double playbinFirstBuffer(const std::string& file, SinkPipe& pipe, const std::string& soundFont,
+                          bool reuse = false);
 
 } // namespace bench

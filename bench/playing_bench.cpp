@@ -76,6 +76,13 @@ double peerFirstBuffer(const std::string& kind)
     return result;
 }
 
+double keptPeerFirstBuffer(const std::string& kind)
+{
+    const double result = bench::playbinFirstBuffer(g_files[kind], *g_pipe, g_soundFont, true);
+    bench::spin(100);
+    return result;
+}
+
 void measure(benchmark::State& state, double (*once)(const std::string&), const std::string& kind)
 {
     for (auto _ : state) {
@@ -143,7 +150,7 @@ int main(int argc, char** argv)
 
     // Both sides load their plugins once before anything is timed.
     for (const char* kind : {"wav", "mp3", "mid"}) {
-        if (ourFirstBuffer(kind) < 0 || peerFirstBuffer(kind) < 0) {
+        if (ourFirstBuffer(kind) < 0 || peerFirstBuffer(kind) < 0 || keptPeerFirstBuffer(kind) < 0) {
             std::fprintf(stderr, "warm-up failed for %s\n", kind);
             return 1;
         }
@@ -152,6 +159,9 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("Ours/") + kind).c_str(), measure, ourFirstBuffer, std::string(kind))
             ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("Playbin/") + kind).c_str(), measure, peerFirstBuffer, std::string(kind))
+            ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("KeptPlaybin/") + kind).c_str(), measure, keptPeerFirstBuffer,
+                                     std::string(kind))
             ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();

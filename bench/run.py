@@ -230,8 +230,11 @@ def figure_playing(build, tmp, data):
     for kind, label in (("wav", "WAV"), ("mp3", "MP3"), ("mid", "MIDI")):
         ours = next(v for k, v in m.items() if k.startswith(f"Ours/{kind}"))
         peer = next(v for k, v in m.items() if k.startswith(f"Playbin/{kind}"))
+        kept = next(v for k, v in m.items() if k.startswith(f"KeptPlaybin/{kind}"))
         rows.append(row(f"selection to first buffer at the sink, {label}", ours, "ms",
                         "bare playbin to PLAYING", peer, 1.15))
+        rows.append(row(f"selection to first buffer at the sink, {label}", ours, "ms",
+                        "one playbin kept for every file", kept, None))
     return rows
 
 
