@@ -433,7 +433,8 @@ HOW = """How each figure is measured (all in this one run, medians):
 - Selection to playing: Google Benchmark, {fast2} repetitions of 3 in random interleaving. Ours: a
   mouse click on the row of the real `FileListBox1` (offscreen), so `FileListBox1Click` closes,
   opens and plays through the media host; peer: a `playbin` made in the benchmark process and set
-  to PLAYING. Both sinks are `fdsink fd=0 sync=true` on one pipe (the host inherits it); the time is
+  to PLAYING, and for context one `playbin` made once and set back to NULL after each file (the
+  media host keeps its pipeline that way, so this is like for like). Both sinks are `fdsink fd=0 sync=true` on one pipe (the host inherits it); the time is
   taken to the first byte out of the pipe, the first buffer rendered at the sink. Warm: both sides
   played each file once before.
 - CPU and memory: a 60 s 192 kbit/s MP3 made with `lamemp3enc`. The real player runs under Xvfb in

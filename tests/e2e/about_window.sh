@@ -7,10 +7,7 @@
 set -uo pipefail
 player=$1
 . "$(dirname "$0")/common.bash"
-e2e_start_wm || e2e_fail "no window manager"
-
-work=$(mktemp -d)
-trap 'e2e_stop_wm; rm -rf "$work"' EXIT
+e2e_begin
 cd "$work"
 
 main_name='Sonvel 7.07 "KZ"'

@@ -16,6 +16,14 @@ e2e_stop_wm() {
   kill "$E2E_WM" 2>/dev/null || true
 }
 
+# e2e_begin: the window manager and a scratch folder in $work, both gone when
+# the script ends.
+e2e_begin() {
+  e2e_start_wm || e2e_fail "no window manager"
+  work=$(mktemp -d)
+  trap 'e2e_stop_wm; rm -rf "$work"' EXIT
+}
+
 # e2e_wait_window NAME [SECONDS]: prints the id of the first visible window whose
 # name is exactly NAME.
 e2e_wait_window() {

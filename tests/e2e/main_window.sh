@@ -4,11 +4,7 @@
 set -uo pipefail
 player=$1
 . "$(dirname "$0")/common.bash"
-e2e_start_wm || e2e_fail "no window manager"
-trap e2e_stop_wm EXIT
-
-work=$(mktemp -d)
-trap 'e2e_stop_wm; rm -rf "$work"' EXIT
+e2e_begin
 cd "$work"
 
 "$player" &

@@ -24,9 +24,7 @@ src=${SONVEL_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
 command -v strace >/dev/null || e2e_fail "strace is not installed (packages.txt)"
 command -v unshare >/dev/null || e2e_fail "unshare is not installed"
 
-e2e_start_wm || e2e_fail "no window manager"
-work=$(mktemp -d)
-trap 'e2e_stop_wm; rm -rf "$work"' EXIT
+e2e_begin
 
 home=$work/home media=$work/media run=$work/run
 mkdir -p "$home" "$media/sub" "$run"
