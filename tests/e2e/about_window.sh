@@ -10,7 +10,6 @@ player=$1
 e2e_begin
 cd "$work"
 
-main_name='Sonvel 7.07 "KZ"'
 about_name='Автор\\Дата'      # a regular expression: one literal backslash
 author_x=518 author_y=279      # middle of "Автор" (and of "Вихід") in the main window
 close_x=174 close_y=123        # middle of "Закрити" in the about window
@@ -47,9 +46,8 @@ screen_w=$(xwininfo -root | awk '/Width:/ {print $2}')
 screen_h=$(xwininfo -root | awk '/Height:/ {print $2}')
 
 # --- Run 1: show, hide with Alt+F4, show again, "Закрити", "Вихід". ----------
-"$player" &
-pid=$!
-main=$(e2e_wait_window "$main_name") || e2e_fail "no main window"
+e2e_start_player
+main=$wid
 e2e_activate "$main" || e2e_fail "the main window did not become active"
 
 click "$main" $author_x $author_y
@@ -93,9 +91,8 @@ code=$E2E_EXIT_CODE
 [ "$code" = 0 ] || e2e_fail "exit code $code after \"Вихід\""
 
 # --- Run 2: closing the main window while the about window is open. ----------
-"$player" &
-pid=$!
-main=$(e2e_wait_window "$main_name") || e2e_fail "no main window (second run)"
+e2e_start_player
+main=$wid
 e2e_activate "$main" || e2e_fail "the main window did not become active"
 click "$main" $author_x $author_y
 about=$(e2e_wait_window "$about_name") || e2e_fail "no about window (second run)"

@@ -9,9 +9,7 @@ player=$1
 e2e_begin
 cd "$work"
 
-"$player" &
-pid=$!
-wid=$(e2e_wait_window 'Sonvel 7.07 "KZ"') || e2e_fail "no main window"
+e2e_start_player
 e2e_activate "$wid" || e2e_fail "the main window did not become active"
 
 # The control's 16 x 16 pixels on the screen, as a checksum.
@@ -43,6 +41,12 @@ for s in "${!frames[@]}"; do playing[$s]=1; done
 # there is one of the clip's frames as they showed before.
 xdotool windowminimize --sync "$wid" || e2e_fail "could not minimise the window"
 e2e_activate "$wid" || e2e_fail "the main window did not come back"
+# Until the toolkit has painted the mapped window again the X server shows
+# no picture of ours there; from its first frame on, only frames may show.
+for _ in $(seq 50); do
+  [ -n "${playing[$(shot)]:-}" ] && break
+  sleep 0.1
+done
 for _ in $(seq 20); do
   s=$(shot)
   [ -n "${playing[$s]:-}" ] || e2e_fail "after the window came back the animation shows a picture it never showed"

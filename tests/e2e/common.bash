@@ -24,6 +24,14 @@ e2e_begin() {
   trap 'e2e_stop_wm; rm -rf "$work"' EXIT
 }
 
+# e2e_start_player: starts "$player" in the background; leaves its process id
+# in pid and, once it shows, its main window's id in wid.
+e2e_start_player() {
+  "$player" &
+  pid=$!
+  wid=$(e2e_wait_window 'Sonvel 7.07 "KZ"') || e2e_fail "no main window"
+}
+
 # e2e_wait_window NAME [SECONDS]: prints the id of the first visible window whose
 # name is exactly NAME.
 e2e_wait_window() {

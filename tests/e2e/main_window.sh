@@ -7,9 +7,7 @@ player=$1
 e2e_begin
 cd "$work"
 
-"$player" &
-pid=$!
-wid=$(e2e_wait_window 'Sonvel 7.07 "KZ"') || e2e_fail "no main window"
+e2e_start_player
 
 geometry=$(xwininfo -id "$wid")
 echo "$geometry" | grep -q 'Width: 561' || e2e_fail "client width: $geometry"
