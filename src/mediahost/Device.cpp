@@ -19,6 +19,9 @@ constexpr guint kSeekTimeoutMs = 3000;
 
 std::int64_t toMs(gint64 ns) { return ns / GST_MSECOND; }
 
+// How often the end watch looks at the position near the end.
+constexpr guint kEndWatchMs = 250;
+
 bool isTextType(const std::string& type)
 {
     return type.rfind("text/", 0) == 0 || type == "application/xml" || type == "application/smil"
@@ -215,11 +218,29 @@ gboolean Device::onEndWatch(gpointer self)
     const bool frozenAtEnd = ns >= 0 && ns == d->m_watchedNs && d->m_lengthMs > 0 && toMs(ns) >= d->m_lengthMs;
     d->m_frozenTicks = frozenAtEnd ? d->m_frozenTicks + 1 : 0;
     d->m_watchedNs = ns;
+    // Nothing can freeze at the end before the end: far from it, look again
+    // when the clock will have got there, not four times a second.
+    const std::int64_t aheadMs = ns >= 0 && d->m_lengthMs > 0 ? d->m_lengthMs - toMs(ns) : 0;
+    if (aheadMs > 2 * kEndWatchMs) {
+        d->watchEndIn(aheadMs - kEndWatchMs);
+        return G_SOURCE_REMOVE;
+    }
     if (d->m_frozenTicks < 4)
         return G_SOURCE_CONTINUE;
     d->m_endWatch = 0;
     d->reachEnd();
     return G_SOURCE_REMOVE;
+}
+
+// Replaces the watch's timer by one that first fires in `ms`, then every
+// kEndWatchMs.
+void Device::watchEndIn(std::int64_t ms)
+{
+    m_endWatch = g_timeout_add(guint(ms), [](gpointer self) -> gboolean {
+        auto* d = static_cast<Device*>(self);
+        d->m_endWatch = g_timeout_add(kEndWatchMs, &Device::onEndWatch, d);
+        return G_SOURCE_REMOVE;
+    }, this);
 }
 
 void Device::finishOpen()
@@ -356,7 +377,7 @@ std::uint32_t Device::play(bool notify)
     m_frozenTicks = 0;
     m_watchedNs = -1;
     if (!m_endWatch)
-        m_endWatch = g_timeout_add(250, &Device::onEndWatch, this);
+        m_endWatch = g_timeout_add(kEndWatchMs, &Device::onEndWatch, this);
     return kNone;
 }
 
@@ -459,6 +480,17 @@ std::uint32_t Device::status(std::int64_t item, std::int64_t& value)
     default:
         return kInternal;
     }
+}
+
+bool Device::advancing(std::int64_t positionMs) const
+{
+    if (m_phase != Phase::Ready || !m_playing || m_seeking || m_atEnd || m_broken)
+        return false;
+    if (m_lengthMs > 0 && positionMs >= m_lengthMs)
+        return false;
+    GstState current = GST_STATE_VOID_PENDING;
+    gst_element_get_state(m_playbin, &current, nullptr, 0);
+    return current == GST_STATE_PLAYING;
 }
 
 } // namespace mediahost

@@ -43,6 +43,9 @@ public:
     // Replies to `seq` itself once the pipeline has prerolled at the start.
     void seekToStart(std::uint32_t seq);
     std::uint32_t status(std::int64_t item, std::int64_t& value);
+    // Whether the position just read moves on with the clock from here: the
+    // device plays, its pipeline has reached PLAYING and the end is ahead.
+    bool advancing(std::int64_t positionMs) const;
     void capabilities(std::int64_t& bits, std::int64_t& deviceType) const;
     // Ends a pending notify as aborted (the device is being closed).
     void abortNotify();
@@ -54,6 +57,7 @@ private:
     static gboolean onOpenTimeout(gpointer self);
     static gboolean onSeekTimeout(gpointer self);
     static gboolean onEndWatch(gpointer self);
+    void watchEndIn(std::int64_t ms);
 
     void handleBusMessage(GstMessage* message);
     void handleError(GstMessage* message);

@@ -207,11 +207,16 @@ void Host::handle(const Message& r)
         d->seekToStart(r.seq);
         break;
     case Op::Status: {
-        std::int64_t value = 0, length = 0;
-        const std::uint32_t error = d->status(r.values[0], value);
-        if (error == kNone && r.values[0] == mci::protocol::kPosition)
-            d->status(mci::protocol::kLength, length);
-        reply(r.seq, r.device, error, 0, value, length);
+        Message m;
+        m.op = Op::Reply;
+        m.seq = r.seq;
+        m.device = r.device;
+        m.error = d->status(r.values[0], m.values[0]);
+        if (m.error == kNone && r.values[0] == mci::protocol::kPosition) {
+            d->status(mci::protocol::kLength, m.values[mci::protocol::kStatusLength]);
+            m.values[mci::protocol::kStatusAdvancing] = d->advancing(m.values[0]);
+        }
+        send(m);
         break;
     }
     case Op::Capabilities: {

@@ -71,6 +71,56 @@ TEST(MediaHost, AHangingHostIsKilledWithinTheBoundAndReplaced)
     EXPECT_NE(client.hostPid(), hungPid);
 }
 
+// While a device plays, a position read within a second of one that the host
+// answered is answered by the client, moved on by the time since; after that
+// second the host is asked again. A stopped host shows which reads reach it.
+TEST(MediaHost, PositionReadsWhilePlayingReachTheHostOncePerSecond)
+{
+    mci::MciClient client(quickOptions());
+    Recorder recorder(client);
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
+    ASSERT_EQ(client.play(id, false), 0u);
+    ASSERT_TRUE(waitUntil([&] { return statusOf(client, id, StatusItem::Position) >= 150; }));
+    // A command drops what the client knows: the next read is the host's.
+    ASSERT_EQ(client.play(id, false), 0u);
+    std::int32_t start = -1, length = -1;
+    ASSERT_EQ(client.positionAndLength(id, start, length), 0u);
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 hostPid = client.hostPid();
+    ASSERT_GT(hostPid, 0);
+    ASSERT_EQ(::kill(pid_t(hostPid), SIGSTOP), 0);
+
+    std::int32_t last = start;
+    int reads = 0;
+    while (clock.elapsed() < 600) {
+        std::int32_t pos = -1, len = -1;
+        const qint64 before = clock.elapsed();
+        ASSERT_EQ(client.positionAndLength(id, pos, len), 0u);
+        const qint64 after = clock.elapsed();
+        EXPECT_LT(after - before, 100);
+        EXPECT_EQ(len, length);
+        EXPECT_GE(pos, last);
+        EXPECT_GE(pos, start + before - 1);
+        EXPECT_LE(pos, std::min<qint64>(length, start + after + 25));
+        last = pos;
+        ++reads;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_GE(reads, 5);
+    EXPECT_GT(last, start + 400);
+
+    // Past the second the read goes to the stopped host, which is given up.
+    while (clock.elapsed() < 1100)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::int32_t value = 0;
+    EXPECT_EQ(client.status(id, StatusItem::Position, value), err::kHostTimeout);
+    EXPECT_TRUE(processGone(hostPid));
+    EXPECT_EQ(client.close(id), 0u);
+    expectNextFilePlays(client, recorder);
+}
+
 TEST(MediaHost, AHostThatHangsDuringOpenFailsTheOpen)
 {
     mci::MciClient client(quickOptions());

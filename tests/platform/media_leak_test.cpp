@@ -116,7 +116,13 @@ TEST(MediaLeaks, OpeningAndClosingThirtyTimesASecondLeaksNothing)
 #if !defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer keeps freed blocks in its quarantine (256 MB) instead of
     // handing them back, so the host's resident size grows there by design.
-    EXPECT_LT(after.hostRss - before.hostRss, 8 * 1024) << before.hostRss << " -> " << after.hostRss;
+    // The MIDI decoder loads the soundfont's samples (5.7 MiB) on a streaming
+    // thread; between none and two copies' pages stay with that thread's heap
+    // after the pipelines are gone, so the host measures at one of three
+    // levels 5.5 MB apart at any point, whatever the number of cycles. The
+    // bound allows for that, as the thousand-cycle test with the leak tracer
+    // does.
+    EXPECT_LT(after.hostRss - before.hostRss, 16 * 1024) << before.hostRss << " -> " << after.hostRss;
 #endif
     std::printf("client fds %d->%d threads %d->%d rss %ld->%ld kB; host fds %d->%d threads %d->%d rss %ld->%ld kB\n",
                 before.fds, after.fds, before.threads, after.threads, before.rss, after.rss, before.hostFds,

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 using namespace media_test;
@@ -124,6 +126,28 @@ TEST_F(Transport, PauseHoldsThePositionAndResumeGoesOnToTheEnd)
     EXPECT_EQ(recorder.notices.size(), 2u);
 }
 
+// A position the client answers from an earlier reading while playing is
+// the one the host gives: each pair is a read the client answers, then, after
+// a command that drops the reading, the host's.
+TEST_F(Transport, PositionsAnsweredWhilePlayingAgreeWithTheHost)
+{
+    ASSERT_EQ(client.play(id, false), 0u);
+    ASSERT_TRUE(positionPast(100));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(client.play(id, false), 0u);
+        std::int32_t pos = 0, length = 0;
+        ASSERT_EQ(client.positionAndLength(id, pos, length), 0u);   // the host's, kept
+        waitUntil([] { return false; }, std::chrono::milliseconds(150));
+        QElapsedTimer between;
+        between.start();
+        const std::int32_t answered = position();
+        ASSERT_EQ(client.play(id, false), 0u);
+        const std::int32_t host = position();
+        EXPECT_GE(host - answered, -15) << i;
+        EXPECT_LE(host - answered, between.elapsed() + 15) << i;
+    }
+}
+
 TEST_F(Transport, StopAbortsTheNoticeAndKeepsThePosition)
 {
     ASSERT_EQ(client.play(id, true), 0u);
@@ -229,6 +253,30 @@ TEST_F(Transport, PositionReadBringsTheLengthAsALengthReadGivesIt)
     ASSERT_EQ(client.positionAndLength(id, pos, length), 0u);
     EXPECT_EQ(length, statusOf(client, id, StatusItem::Length));
     EXPECT_EQ(pos, length);
+}
+
+// A WAV whose last sample frame is cut short: the parser pushes it all at
+// once and then repeats the last timestamp without ever ending the stream.
+// Standing at the length for a second while playing counts as the end, with
+// its notice.
+TEST_F(Transport, AFileThatNeverEndsItsStreamEndsAtItsLength)
+{
+    client.close(id);
+    id = 0;
+    testing_support::TempDir dir;
+    QByteArray bytes = fixtureBytes("tone.wav");
+    bytes.chop(1);
+    ASSERT_EQ(client.open(QFile::encodeName(dir.file(QStringLiteral("cut.wav"), bytes)), id), 0u);
+    const std::int32_t length = statusOf(client, id, StatusItem::Length);
+    ASSERT_GT(length, 1000);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(client.play(id, true), 0u);
+    ASSERT_TRUE(waitUntil([&] { return !recorder.notices.empty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(recorder.notices[0], std::make_pair(id, Notify::Successful));
+    EXPECT_LT(clock.elapsed(), length + 3000);
+    EXPECT_EQ(position(), length);
+    EXPECT_EQ(modeOf(client, id), Mode::Stopped);
 }
 
 TEST_F(Transport, CommandsOnAClosedOrUnknownDeviceFail)

@@ -35,6 +35,7 @@
 namespace robustness {
 
 using namespace std::chrono_literals;
+using media_test::fixtureBytes;
 
 // The sanitizer build runs every third input of the corpus: its host is
 // several times slower, and the decoders it exercises are the same.
@@ -58,14 +59,6 @@ struct Input {
     QString name;
     QByteArray bytes;
 };
-
-inline QByteArray fixtureBytes(const char* name)
-{
-    QFile f(testing_support::fixture(QString::fromLatin1(name)));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
 
 inline void put16le(QByteArray& b, qsizetype at, std::uint32_t v)
 {

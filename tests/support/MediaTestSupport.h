@@ -47,6 +47,14 @@ inline QByteArray fixturePath(const char* name)
     return QFile::encodeName(testing_support::fixture(QString::fromLatin1(name)));
 }
 
+inline QByteArray fixtureBytes(const char* name)
+{
+    QFile f(testing_support::fixture(QString::fromLatin1(name)));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
 inline std::int32_t statusOf(mci::MciClient& c, mci::DeviceId id, mci::StatusItem item)
 {
     std::int32_t v = -1;

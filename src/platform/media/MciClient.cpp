@@ -66,6 +66,10 @@ ErrorCode codeForMissingCodec(const QString& description)
 // How soon after the open's reply a status read may still be answered from it.
 constexpr qint64 kOpenStatusMs = 50;
 
+// How long a position reading taken while playing answers position reads,
+// moved on by the time since, before the host is asked again.
+constexpr qint64 kAdvancingMs = 1000;
+
 std::int32_t statusValue(std::int64_t value)
 {
     return std::int32_t(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
@@ -113,6 +117,20 @@ struct MciClient::Impl {
         // other command has gone to the device and the open is that recent.
         std::optional<std::int32_t> opened[3];
         qint64 openedAt = 0;
+        // A position reading the host said moves on with the clock; see
+        // readPosition.
+        struct Reading {
+            std::int32_t position = 0;
+            std::int32_t length = 0;
+            qint64 atNs = 0;
+        };
+        std::optional<Reading> advancing;
+        void forgetReadings()
+        {
+            for (auto& value : opened)
+                value.reset();
+            advancing.reset();
+        }
     };
 
     MciClient* q;
@@ -137,6 +155,7 @@ struct MciClient::Impl {
     bool waitReady(QElapsedTimer& clock, int limitMs);
     ErrorCode transact(Message& request, int timeoutMs, Message& reply);
     ErrorCode simple(Op op, DeviceId id, std::uint32_t flags = 0, std::int64_t value = 0, Message* reply = nullptr);
+    ErrorCode readPosition(DeviceId id, std::int32_t& position, std::int32_t& length);
     void readAvailable();
     void take(const Message& m);
     void scheduleDelivery();
@@ -283,8 +302,10 @@ void MciClient::Impl::take(const Message& m)
         ready = true;
     } else if (m.op == Op::Notice) {
         auto it = devices.find(DeviceId(m.device));
-        if (it != devices.end() && it->second.generation == m.generation)
+        if (it != devices.end() && it->second.generation == m.generation) {
             it->second.notifyPending = false;
+            it->second.advancing.reset();
+        }
         notices.push_back(m);
     }
     // A reply nobody waits for is one whose request timed out; its host is gone.
@@ -363,8 +384,7 @@ ErrorCode MciClient::Impl::simple(Op op, DeviceId id, std::uint32_t flags, std::
     if (it->second.lost)
         return err::kDeviceLost;
     if (op != Op::Status)
-        for (auto& value : it->second.opened)
-            value.reset();
+        it->second.forgetReadings();
     Message request;
     request.op = op;
     request.device = id;
@@ -376,6 +396,37 @@ ErrorCode MciClient::Impl::simple(Op op, DeviceId id, std::uint32_t flags, std::
     if (out)
         *out = reply;
     return result;
+}
+
+// While a device plays, its position is the pipeline's clock time, so a
+// reading the host marked as advancing, plus the time since, is what the host
+// would answer now (up to the length, where the position stops). Such a
+// reading answers reads for kAdvancingMs, until a command or a notice for the
+// device; the indicators' ticks then ask the host once a second, not ten times.
+ErrorCode MciClient::Impl::readPosition(DeviceId id, std::int32_t& position, std::int32_t& length)
+{
+    auto it = devices.find(id);
+    if (id != 0 && it != devices.end() && !it->second.lost && it->second.advancing) {
+        const Device::Reading& r = *it->second.advancing;
+        const qint64 sinceNs = clock.nsecsElapsed() - r.atNs;
+        if (sinceNs >= 0 && sinceNs <= kAdvancingMs * 1000000) {
+            const std::int64_t moved = std::int64_t(r.position) + sinceNs / 1000000;
+            position = statusValue(r.length > 0 ? std::min<std::int64_t>(moved, r.length) : moved);
+            length = r.length;
+            return err::kNone;
+        }
+        it->second.advancing.reset();
+    }
+    Message reply;
+    const ErrorCode result = simple(Op::Status, id, 0, p::kPosition, &reply);
+    if (result != err::kNone)
+        return result;
+    position = statusValue(reply.values[p::kStatusValue]);
+    length = statusValue(reply.values[p::kStatusLength]);
+    it = devices.find(id);
+    if (it != devices.end() && reply.values[p::kStatusAdvancing])
+        it->second.advancing = Device::Reading{position, length, clock.nsecsElapsed()};
+    return err::kNone;
 }
 
 void MciClient::Impl::scheduleDelivery()
@@ -492,7 +543,10 @@ ErrorCode MciClient::open(const QByteArray& fileName, DeviceId& id)
         return result;
     }
     Impl::Device& device = d->devices[newId];
-    device = Impl::Device{request.generation, false, false, capsFrom(reply), {}, d->clock.elapsed()};
+    device = Impl::Device{};
+    device.generation = request.generation;
+    device.caps = capsFrom(reply);
+    device.openedAt = d->clock.elapsed();
     device.opened[int(StatusItem::Position)] = statusValue(reply.values[p::kOpenPosition]);
     device.opened[int(StatusItem::Length)] = statusValue(reply.values[p::kOpenLength]);
     device.opened[int(StatusItem::Mode)] = statusValue(reply.values[p::kOpenMode]);
@@ -562,20 +616,24 @@ ErrorCode MciClient::status(DeviceId id, StatusItem item, std::int32_t& value)
         }
         opened.reset();
     }
+    if (item == StatusItem::Position) {
+        std::int32_t length = 0;
+        return d->readPosition(id, value, length);
+    }
     Message reply;
     const ErrorCode result = d->simple(Op::Status, id, 0, std::int64_t(item), &reply);
     if (result == err::kNone)
-        value = statusValue(reply.values[0]);
+        value = statusValue(reply.values[p::kStatusValue]);
     return result;
 }
 
 ErrorCode MciClient::positionAndLength(DeviceId id, std::int32_t& position, std::int32_t& length)
 {
-    Message reply;
-    const ErrorCode result = d->simple(Op::Status, id, 0, p::kPosition, &reply);
+    std::int32_t readPosition = 0, readLength = 0;
+    const ErrorCode result = d->readPosition(id, readPosition, readLength);
     if (result == err::kNone) {
-        position = statusValue(reply.values[0]);
-        length = statusValue(reply.values[1]);
+        position = readPosition;
+        length = readLength;
     }
     return result;
 }
@@ -595,6 +653,8 @@ void MciClient::testMakeHostHang()
 {
     if (d->fd < 0 && !d->startHost())
         return;
+    for (auto& [id, device] : d->devices)
+        device.forgetReadings();
     Message request;
     request.op = Op::TestHang;
     p::sendMessage(d->fd, request);
@@ -604,6 +664,8 @@ void MciClient::testMakeHostCrash()
 {
     if (d->fd < 0 && !d->startHost())
         return;
+    for (auto& [id, device] : d->devices)
+        device.forgetReadings();
     Message request;
     request.op = Op::TestCrash;
     p::sendMessage(d->fd, request);

@@ -64,10 +64,13 @@ public:
     // Position and length in ms. The host sends the device's capabilities,
     // and what the first read of each status item would answer, with the
     // open's reply; those reads, when they come straight after the open and
-    // before any other command, need no further wait.
+    // before any other command, need no further wait. While a device plays,
+    // a position read up to a second after one that went to the host is
+    // answered here: that reading plus the time since, up to the length.
     ErrorCode status(DeviceId id, StatusItem item, std::int32_t& value);  // wait
     // A position read that also brings the length the host would report right
     // after it, in the same round trip; `length` is left alone on failure.
+    // Answered here like a position read while the device plays.
     ErrorCode positionAndLength(DeviceId id, std::int32_t& position, std::int32_t& length);  // wait
     ErrorCode capabilities(DeviceId id, Capabilities& caps);
 

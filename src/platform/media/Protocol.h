@@ -26,9 +26,11 @@ enum Flags : std::uint32_t {
 };
 
 // A Status reply carries the item's value in values[0]; the reply to a
-// position read also carries, in values[1], the length as a length read
-// would give it right after, so that a position-then-length pair costs one
-// round trip.
+// position read also carries the length as a length read would give it right
+// after, so that a position-then-length pair costs one round trip, and
+// whether the position moves on with the clock from this reading (the device
+// plays, its pipeline runs, the end is ahead).
+enum StatusValue { kStatusValue = 0, kStatusLength = 1, kStatusAdvancing = 2 };
 // values[] of a Capabilities reply, and of a successful Open reply, which
 // also carries what the status reads would answer at once: the device is
 // prerolled by then, and its caller reads them next.
