@@ -267,10 +267,7 @@ void Device::finishOpen()
     }
     m_hasVideo = videoStreams > 0;
     m_phase = Phase::Ready;
-    p::Message reply;
-    reply.op = p::Op::Reply;
-    reply.seq = m_openSeq;
-    reply.device = m_id;
+    p::Message reply = Host::replyTo(m_openSeq, m_id);
     capabilities(reply.values[p::kCapsBits], reply.values[p::kCapsDeviceType]);
     status(p::kLength, reply.values[p::kOpenLength]);
     status(p::kMode, reply.values[p::kOpenMode]);

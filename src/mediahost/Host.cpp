@@ -76,16 +76,22 @@ void Host::send(const Message& message)
 void Host::reply(std::uint32_t seq, std::uint32_t device, std::uint32_t error, std::uint32_t flags,
                  std::int64_t v0, std::int64_t v1, const std::string& text)
 {
-    Message m;
-    m.op = Op::Reply;
-    m.seq = seq;
-    m.device = device;
-    m.error = error;
+    Message m = replyTo(seq, device, error);
     m.flags = flags;
     m.values[0] = v0;
     m.values[1] = v1;
     m.text = text;
     send(m);
+}
+
+Message Host::replyTo(std::uint32_t seq, std::uint32_t device, std::uint32_t error)
+{
+    Message m;
+    m.op = Op::Reply;
+    m.seq = seq;
+    m.device = device;
+    m.error = error;
+    return m;
 }
 
 void Host::notice(const Device& device, int kind)
@@ -207,10 +213,7 @@ void Host::handle(const Message& r)
         d->seekToStart(r.seq);
         break;
     case Op::Status: {
-        Message m;
-        m.op = Op::Reply;
-        m.seq = r.seq;
-        m.device = r.device;
+        Message m = replyTo(r.seq, r.device);
         m.error = d->status(r.values[0], m.values[0]);
         if (m.error == kNone && r.values[0] == mci::protocol::kPosition) {
             d->status(mci::protocol::kLength, m.values[mci::protocol::kStatusLength]);

@@ -21,6 +21,9 @@ public:
 
     void reply(std::uint32_t seq, std::uint32_t device, std::uint32_t error, std::uint32_t flags = 0,
                std::int64_t v0 = 0, std::int64_t v1 = 0, const std::string& text = {});
+    // The reply to request `seq`, for replies that carry more values than
+    // reply() takes; the caller fills them in and sends it.
+    static mci::protocol::Message replyTo(std::uint32_t seq, std::uint32_t device, std::uint32_t error = 0);
     void notice(const Device& device, int kind);
     void send(const mci::protocol::Message& message);
     // A device whose open failed: removed once the current callback is done.
