@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFont>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPalette>
@@ -78,10 +77,6 @@ TApplication::TApplication(int& argc, char** argv)
     for (const QImage& image : m_warmup.iconImages())
         icon.addPixmap(QPixmap::fromImage(image));
     QApplication::setWindowIcon(icon);
-    // Faces that stand in for the layouts' fonts, all with Cyrillic.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
-    QFont::insertSubstitution(QStringLiteral("Arial Black"), QStringLiteral("DejaVu Sans"));
-    QFont::insertSubstitution(QStringLiteral("Monotype Corsiva"), QStringLiteral("Z003"));
     HintColor = systemColor(SystemColor::clInfoBk);
     guard::setReporter([this](std::exception_ptr e) { ShowException(e); });
     m_warmup.waitFonts();

@@ -27,7 +27,7 @@ bool hasOwnFont(const QWidget* w)
 
 QFont layoutFont(const QWidget* w, double pxFactor)
 {
-    QFont f(w->property("FontFamily").toString());
+    QFont f(installedFace(w->property("FontFamily").toString()));
     f.setPixelSize(std::max(1, int(std::lround(w->property("FontPx").toInt() * pxFactor))));
     f.setBold(w->property("FontBold").toBool());
     f.setItalic(w->property("FontItalic").toBool());
@@ -91,6 +91,23 @@ private:
 };
 
 } // namespace
+
+QString installedFace(const QString& layoutFace)
+{
+    // Faces that stand in for the layouts' fonts, all with Cyrillic. Naming the
+    // face itself lets the font database match it at once; a name that no
+    // installed font has costs a fallback search for each style it is used in.
+    static const std::pair<QLatin1String, QLatin1String> faces[] = {
+        {QLatin1String("MS Sans Serif"), QLatin1String("DejaVu Sans")},
+        {QLatin1String("Arial Black"), QLatin1String("DejaVu Sans")},
+        {QLatin1String("Monotype Corsiva"), QLatin1String("Z003")},
+    };
+    for (const auto& [name, face] : faces) {
+        if (layoutFace.compare(name, Qt::CaseInsensitive) == 0)
+            return face;
+    }
+    return layoutFace;
+}
 
 double layoutScale(const QFont& windowFont, int designTextHeight)
 {

@@ -5,10 +5,16 @@
 // for text), stock cursors (Cursor), AutoSize of labels, anchoring to the right
 // edge (AnchorRight). Then applies the scaling rule for screens that differ
 // from the design density (PixelsPerInch, TextHeight of the form).
+#include <QString>
+
 class QWidget;
 class QFont;
 
 void applyLayoutData(QWidget* form);
+
+// The installed face that draws a font the layouts name (FontFamily); other
+// names are returned as they are.
+QString installedFace(const QString& layoutFace);
 
 // The factor the layout is scaled by: measured height of "0" in the window font
 // over the design text height (1 when they are equal).

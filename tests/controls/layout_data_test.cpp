@@ -1,6 +1,7 @@
 // The layout reader: pixel fonts, colours by name, anchoring, and the scaling
 // rule when the window font does not measure the design text height.
 #include "controls/LayoutData.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,30 @@ TEST(LayoutData, AtTheDesignHeightNothingMoves)
     EXPECT_EQ(f.inner->palette().color(QPalette::WindowText), QColor(0, 0, 128));
     EXPECT_EQ(f.window.palette().color(QPalette::Window), QColor(128, 128, 0));
     EXPECT_TRUE(f.window.autoFillBackground());
+}
+
+TEST(LayoutData, LayoutFontNamesAreDrawnInTheirInstalledFaces)
+{
+    const struct {
+        const char* layoutName;
+        const char* face;
+    } cases[] = {
+        {"MS Sans Serif", "DejaVu Sans"},
+        {"Arial Black", "DejaVu Sans"},
+        {"Monotype Corsiva", "Z003"},
+        {"monotype corsiva", "Z003"},
+        {"DejaVu Serif", "DejaVu Serif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layoutName);
+        Form f(11);
+        f.inner->setProperty("FontFamily", c.layoutName);
+        applyLayoutData(&f.window);
+        EXPECT_EQ(f.inner->property("FontFamily").toString(), QString::fromUtf8(c.layoutName))
+            << "the layout keeps its name";
+        EXPECT_EQ(f.inner->font().family(), QString::fromUtf8(c.face));
+        EXPECT_EQ(testing_support::drawnFace(f.inner->font()), QString::fromUtf8(c.face)) << "face not installed";
+    }
 }
 
 TEST(LayoutData, LargerWindowFontScalesEveryDeclaredWidgetAndOwnFonts)

@@ -1,4 +1,5 @@
 // Shortening the path label to its width.
+#include "controls/LayoutData.h"
 #include "controls/MinimizeName.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST(MinimizeName, ShortPaths)
 
 TEST(MinimizeName, FitsTheLabelInItsFont)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(installedFace(QStringLiteral("MS Sans Serif")));
     font.setPixelSize(11);
     font.setBold(true);
     const QFontMetrics metrics(font);

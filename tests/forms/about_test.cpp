@@ -158,7 +158,8 @@ TEST_F(AboutWindow, LabelsInACorsivaStandInWithCyrillic)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), QString::fromUtf8(look.text));
         const QFont font = label->font();
-        EXPECT_EQ(font.family(), QStringLiteral("Monotype Corsiva"));
+        EXPECT_EQ(label->property("FontFamily").toString(), QStringLiteral("Monotype Corsiva"));
+        EXPECT_EQ(testing_support::drawnFace(font), QStringLiteral("Z003"));
         EXPECT_EQ(font.pixelSize(), 19);
         EXPECT_TRUE(font.bold());
         EXPECT_TRUE(font.italic());
@@ -181,7 +182,8 @@ TEST_F(AboutWindow, PanelsPictureButtonAndCalendarSettings)
 
     TSpeedButton* close = about().SpeedButton1;
     EXPECT_EQ(close->Caption(), QStringLiteral("Закрити"));
-    EXPECT_EQ(close->font().family(), QStringLiteral("Monotype Corsiva"));
+    EXPECT_EQ(close->property("FontFamily").toString(), QStringLiteral("Monotype Corsiva"));
+    EXPECT_EQ(testing_support::drawnFace(close->font()), QStringLiteral("Z003"));
     EXPECT_EQ(close->font().pixelSize(), 21);
     EXPECT_TRUE(close->font().bold() && close->font().italic());
     EXPECT_EQ(close->palette().color(QPalette::ButtonText), clBlack);
@@ -190,7 +192,8 @@ TEST_F(AboutWindow, PanelsPictureButtonAndCalendarSettings)
     EXPECT_EQ(cal->StartOfWeek(), 0);
     EXPECT_EQ(cal->DragMode(), QStringLiteral("dmAutomatic"));
     EXPECT_EQ(cal->palette().color(QPalette::Window), clSilver);
-    EXPECT_EQ(cal->font().family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(cal->property("FontFamily").toString(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(testing_support::drawnFace(cal->font()), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(cal->font().pixelSize(), 11);
     EXPECT_EQ(cal->date(), QDate(2022, 1, 15));
 

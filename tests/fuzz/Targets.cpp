@@ -1,5 +1,6 @@
 #include "fuzz/Targets.h"
 
+#include "controls/LayoutData.h"
 #include "controls/MinimizeName.h"
 #include "controls/TFilterComboBox.h"
 #include "platform/AviClip.h"
@@ -127,7 +128,7 @@ void checkMatch(const QByteArray& pattern, const QByteArray& name)
 
 QFont labelFont()
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(installedFace(QStringLiteral("MS Sans Serif")));
     font.setPixelSize(11);
     font.setBold(true);
     return font;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -112,6 +113,13 @@ QString mediaHostBinary()
 QString fixture(const QString& name)
 {
     return QStringLiteral(SONVEL_FIXTURES_DIR "/") + name;
+}
+
+QString drawnFace(const QFont& font)
+{
+    const QString family = QFontInfo(font).family();
+    const qsizetype foundry = family.indexOf(QLatin1String(" ["));
+    return foundry < 0 ? family : family.left(foundry);
 }
 
 } // namespace testing_support

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests.
 #include <QByteArray>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,10 @@ struct ShownBox {
 // Runs `action`; every application-modal message box that opens meanwhile is
 // recorded and closed with its first button.
 std::vector<ShownBox> collectBoxes(const std::function<void()>& action);
+
+// The family of the face a font is drawn in, without the foundry the font
+// database adds when several files share the family ("Z003 [urw]").
+QString drawnFace(const QFont& font);
 
 // Processes events until `done` holds or the time runs out; returns done().
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
