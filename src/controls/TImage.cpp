@@ -7,6 +7,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <system_error>
+
 TImage::TImage(QWidget* parent) : QWidget(parent) {}
 
 void TImage::setPicture(const QString& path)
@@ -22,6 +24,9 @@ void TImage::setPicture(const QString& path)
             throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
         info = readJpegHeader(data);
     }
+    // A decoding still running for the previous picture is waited for and
+    // dropped.
+    m_decoding = {};
     m_picture = path;
     m_data = std::move(data);
     m_info = info;
@@ -41,19 +46,48 @@ void TImage::setStretch(bool stretch)
     update();
 }
 
+void TImage::startDecoding(std::launch where)
+{
+    if (m_decoding.valid() || !m_bitmap.isNull() || m_data.isEmpty() || m_failed)
+        return;
+    ++m_decodes;
+    const QSize target = m_stretch ? size() : QSize();
+    auto decode = [data = m_data, target] {
+        Decoded decoded{decodeJpeg(data), {}};
+        if (!target.isEmpty() && target != decoded.bitmap.size())
+            decoded.stretched = decoded.bitmap.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return decoded;
+    };
+    try {
+        m_decoding = std::async(where, decode);
+    } catch (const std::system_error&) {
+        // No thread to be had: the first paint decodes.
+        m_decoding = std::async(std::launch::deferred, decode);
+    }
+}
+
 bool TImage::ensureDecoded()
 {
     if (!m_bitmap.isNull())
         return true;
     if (m_data.isEmpty() || m_failed)
         return false;
-    // Set before decoding so that a failure stays recorded when the decoder
-    // throws, and repaints while the error box is open draw nothing.
+    startDecoding(std::launch::deferred);
+    // Set before taking the result so that a failure stays recorded when the
+    // decoder has thrown, and repaints while the error box is open draw nothing.
     m_failed = true;
-    ++m_decodes;
-    m_bitmap = decodeJpeg(m_data);
+    Decoded decoded = m_decoding.get();
+    m_bitmap = std::move(decoded.bitmap);
+    if (!decoded.stretched.isNull())
+        m_shown = QPixmap::fromImage(std::move(decoded.stretched));
     m_failed = false;
     return true;
+}
+
+void TImage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    guard::run([this] { startDecoding(std::launch::async); });
 }
 
 void TImage::paintEvent(QPaintEvent* event)

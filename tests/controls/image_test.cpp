@@ -1,7 +1,7 @@
 // TImage: the header is read when Picture is set (and failures throw from
-// there, which fails a window's layout), the pixels are decoded once at the
-// first paint, Stretch decides the drawing, and a decoding failure during
-// paint reaches the error report once.
+// there, which fails a window's layout), the pixels are decoded once, from
+// when the control is shown or at the first paint, Stretch decides the
+// drawing, and a decoding failure reaches the error report once, at the paint.
 #include "controls/TImage.h"
 #include "platform/Exceptions.h"
 #include "support/JpegSamples.h"
@@ -131,6 +131,52 @@ TEST(Image, DecodesOnceOnFirstPaintAndReusesTheBitmap)
     w.shot();
     EXPECT_EQ(w.image->decodeCount(), 1);
     EXPECT_EQ(w.image->bitmap().size(), QSize(90, 110));
+}
+
+TEST(Image, ShowingTheControlStartsTheDecodingThatItsFirstPaintTakes)
+{
+    Window w(QSize(561, 345), QSize(561, 345));
+    w.image->setProperty("Stretch", true);
+    w.image->setProperty("Picture", kBackground);
+    w.form.show();
+    EXPECT_EQ(w.image->decodeCount(), 1);
+    EXPECT_TRUE(w.image->bitmap().isNull()) << "the result is taken by the paint";
+    const QImage shot = w.shot();
+    EXPECT_EQ(w.image->decodeCount(), 1);
+    ASSERT_EQ(w.image->bitmap().size(), QSize(587, 344));
+    // stretched as a paint that decodes by itself stretches
+    const QImage expected =
+        w.image->bitmap().scaled(561, 345, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int differing = 0;
+    for (int y = 0; y < 345; y += 7)
+        for (int x = 0; x < 561; x += 7)
+            differing += near(shot.pixel(x, y), expected.pixel(x, y), 3) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+
+    // resized after the decoding started: drawn at the new size
+    w.image->setProperty("Picture", kAbout);
+    w.form.hide();
+    w.form.show();
+    w.image->resize(45, 55);
+    const QImage small = w.shot();
+    const QImage about = w.image->bitmap().scaled(45, 55, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_TRUE(near(small.pixel(22, 27), about.pixel(22, 27), 3));
+    EXPECT_EQ(QColor(small.pixel(50, 60)), kOlive);
+}
+
+TEST(Image, APictureSetWhileTheDecodingRunsReplacesIt)
+{
+    Window w(QSize(561, 345), QSize(561, 345));
+    w.image->setProperty("Picture", kBackground);
+    w.form.show();
+    ASSERT_EQ(w.image->decodeCount(), 1);
+    w.image->setProperty("Picture", kAbout);
+    EXPECT_EQ(w.image->decodeCount(), 0);
+    const QImage shot = w.shot();
+    EXPECT_EQ(w.image->decodeCount(), 1);
+    ASSERT_EQ(w.image->bitmap().size(), QSize(90, 110));
+    EXPECT_EQ(QColor(shot.pixel(45, 55)), QColor(w.image->bitmap().pixel(45, 55)));
+    EXPECT_EQ(QColor(shot.pixel(300, 200)), kOlive) << "nothing of the first picture is drawn";
 }
 
 TEST(Image, StretchScalesToTheControlWithoutKeepingProportions)
