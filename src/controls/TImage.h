@@ -9,10 +9,10 @@
 // control's rectangle, without keeping its proportions; otherwise it is drawn
 // at its natural size from the top-left corner.
 //
-// A decoding failure is reported once, at the paint, through the error report, and the
-// control then stays empty until Picture is set again: a picture that failed
-// is never decoded again on the next paint, which would raise the same error
-// for every repaint (an open error box repaints the windows behind it).
+// A decoding failure is reported once, at the paint, through the error report,
+// and the control then stays empty until Picture is set again: a picture that
+// failed is never decoded again on the next paint, which would raise the same
+// error for every repaint (an open error box repaints the windows behind it).
 #include "platform/Jpeg.h"
 
 #include <QByteArray>
