@@ -53,6 +53,16 @@ bool near(QRgb a, QRgb b, int tolerance = 12)
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
+// Points of a 7-pixel grid over `expected` where `shot` is off by more than 3.
+int differingSamples(const QImage& shot, const QImage& expected)
+{
+    int differing = 0;
+    for (int y = 0; y < expected.height(); y += 7)
+        for (int x = 0; x < expected.width(); x += 7)
+            differing += near(shot.pixel(x, y), expected.pixel(x, y), 3) ? 0 : 1;
+    return differing;
+}
+
 template <class E>
 QString thrownBy(const std::function<void()>& action)
 {
@@ -147,11 +157,7 @@ TEST(Image, ShowingTheControlStartsTheDecodingThatItsFirstPaintTakes)
     // stretched as a paint that decodes by itself stretches
     const QImage expected =
         w.image->bitmap().scaled(561, 345, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    int differing = 0;
-    for (int y = 0; y < 345; y += 7)
-        for (int x = 0; x < 561; x += 7)
-            differing += near(shot.pixel(x, y), expected.pixel(x, y), 3) ? 0 : 1;
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingSamples(shot, expected), 0);
 
     // resized after the decoding started: drawn at the new size
     w.image->setProperty("Picture", kAbout);
@@ -191,11 +197,7 @@ TEST(Image, StretchScalesToTheControlWithoutKeepingProportions)
     EXPECT_TRUE(near(shot.pixel(559, 343), bitmap.pixel(585, 342)));
     // a feature at picture x = 400 lands at 400 * 561 / 587
     const QImage expected = bitmap.scaled(561, 345, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    int differing = 0;
-    for (int y = 0; y < 345; y += 7)
-        for (int x = 0; x < 561; x += 7)
-            differing += near(shot.pixel(x, y), expected.pixel(x, y), 3) ? 0 : 1;
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingSamples(shot, expected), 0);
 }
 
 TEST(Image, WithoutStretchNaturalSizeFromTheTopLeft)
