@@ -2,9 +2,11 @@
 """Writes resources/findfile.avi: the animation control's looping clip.
 
 A magnifying glass circles over a page sticking out of a folder, 16 x 16
-pixels, 12 frames at 15 frames a second, stored as a RIFF AVI with one video
+pixels, 12 frames at 10 frames a second, stored as a RIFF AVI with one video
 stream of uncompressed 8-bit DIB frames (bottom-up rows, 16-colour palette)
-and an idx1 index. The top-left pixel of the first frame is the background,
+and an idx1 index. 10 frames a second is the rate at which the main window's
+indicators refresh, so the frames come in the same wake-ups of the player as
+the indicators' ticks instead of waking it 15 more times a second. The top-left pixel of the first frame is the background,
 which the control replaces by its own colour when it draws transparently.
 
 Usage: tools/make_clip.py [output path]
@@ -16,7 +18,7 @@ import sys
 
 SIZE = 16
 FRAMES = 12
-RATE = 15
+RATE = 10
 
 PALETTE = [
     (192, 192, 192),  # 0 background

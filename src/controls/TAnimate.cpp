@@ -15,6 +15,7 @@ TAnimate::TAnimate(QWidget* parent) : QWidget(parent)
     // Every frame fills the whole control, so nothing beneath it (the window's
     // picture) needs repainting for a frame.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { guard::run([this] { tick(); }); });
 }
 

@@ -6,9 +6,11 @@
 // StopFrame to the clip's last frame, but the play that caused it keeps the
 // values captured before. Stopping shows StartFrame.
 //
-// Frames advance on a timer of the GUI thread at the clip's rate. Where the
-// platform allows it (FramePresenter), a new frame goes to the screen as one
-// copy of a picture prepared on the display server instead of a repaint.
+// Frames advance on a coarse timer of the GUI thread at the clip's rate, so a
+// clip whose frame time equals the interval of other coarse timers advances
+// in the same event-loop wake-ups as they fire. Where the platform allows it
+// (FramePresenter), a new frame goes to the screen as one copy of a picture
+// prepared on the display server instead of a repaint.
 #include "platform/AviClip.h"
 #include "platform/FramePresenter.h"
 

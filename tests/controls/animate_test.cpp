@@ -70,7 +70,7 @@ TEST(Animate, FirstPlayKeepsTheLayoutRangeOpeningResetsItForLaterPlays)
     EXPECT_EQ(a.StopFrame(), last);
     // Sized to the clip's frames, top-left corner kept.
     EXPECT_EQ(a.geometry(), QRect(5, 270, 16, 16));
-    EXPECT_EQ(a.FrameInterval(), 67);   // 15 frames a second
+    EXPECT_EQ(a.FrameInterval(), 100);   // 10 frames a second
 
     // The loop runs 1..8 and starts over at 1.
     bool wrapped = false;

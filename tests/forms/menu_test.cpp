@@ -10,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QFile>
 #include <QTest>
 #include <QWindow>
+
+#include <vector>
 
 using testing_support::waitUntil;
 
@@ -310,6 +314,55 @@ TEST_F(MainMenu, AnimationFromStartUpThroughStopAndStart)
     const int frame = a->CurrentFrame();
     Form1->START1Click();
     EXPECT_GE(a->CurrentFrame(), frame) << "starting a playing animation restarted it";
+}
+
+// The clip runs at the rate the indicators refresh, so that its frames and the
+// four timers' ticks come in the same turns of the event loop: one wake-up for
+// all of them, ten times a second.
+TEST_F(MainMenu, AnimationFramesComeInTheTurnsOfTheIndicatorTicks)
+{
+    TAnimate* a = ui().Animate1;
+    ASSERT_TRUE(a->Active());
+    QTimer* const timers[] = {&Form1->Timer1, &Form1->Timer2, &Form1->Timer3, &Form1->Timer4};
+    for (QTimer* t : timers)
+        EXPECT_EQ(a->FrameInterval(), t->interval());
+
+    struct Turn {
+        int ticks = 0;
+        bool frameChanged = false;
+    };
+    std::vector<Turn> turns;
+    Turn current;
+    int lastFrame = a->CurrentFrame();
+    bool recording = false;
+    for (QTimer* t : timers)
+        QObject::connect(t, &QTimer::timeout, a, [&current] { ++current.ticks; });
+    // Each wait for events ends the turn before it.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, a, [&] {
+        current.frameChanged = a->CurrentFrame() != lastFrame;
+        lastFrame = a->CurrentFrame();
+        if (recording && (current.ticks > 0 || current.frameChanged))
+            turns.push_back(current);
+        current = {};
+    });
+
+    // Coarse timers of one interval settle on the same boundaries within a
+    // few periods of their start.
+    QEventLoop loop;
+    QTimer::singleShot(1500, &loop, [&] { recording = true; });
+    QTimer::singleShot(2500, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(QAbstractEventDispatcher::instance(), nullptr, a, nullptr);
+    for (QTimer* t : timers)
+        QObject::disconnect(t, nullptr, a, nullptr);
+
+    int frames = 0;
+    for (const Turn& turn : turns) {
+        frames += turn.frameChanged;
+        EXPECT_EQ(turn.ticks, 4) << "a turn with " << turn.ticks << " of the four ticks"
+                                 << (turn.frameChanged ? " and a frame change" : "");
+    }
+    EXPECT_GE(frames, 5) << "the animation hardly ran";
 }
 
 } // namespace

@@ -273,7 +273,7 @@ TEST(AviClip, CommittedClipLoopsSixteenPixelFrames)
     ASSERT_TRUE(clip.has_value()) << error.toStdString();
     EXPECT_EQ(clip->frameSize(), QSize(16, 16));
     EXPECT_GE(clip->frameCount(), 8);
-    EXPECT_EQ(clip->microsecondsPerFrame(), 66666);
+    EXPECT_EQ(clip->microsecondsPerFrame(), 100000);
     for (int f = 1; f < clip->frameCount(); ++f)
         EXPECT_NE(clip->frame(f), clip->frame(f - 1)) << "frame " << f + 1 << " repeats the one before";
     // The background colour of the first frame's corner is the key colour.
