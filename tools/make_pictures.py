@@ -4,7 +4,6 @@
   resources/background.jpg         main window background, baseline, 587 x 344
   resources/about.jpg              about window picture, progressive, 90 x 110
   resources/icons/mainicon-N.png   the application icon at 16 ... 128 pixels
-  resources/icons/mainicon.ico     the same seven images in one icon file
   resources/menu/*.bmp             context-menu pictures, 24-bit bottom-up BMP
 
 Everything is computed here (Python standard library only); the JPEGs are
@@ -312,18 +311,6 @@ def png_bytes(canvas):
             chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
 
 
-def ico_bytes(pngs):
-    """An icon file whose images are stored as PNG (sizes below 256)."""
-    head = struct.pack('<HHH', 0, 1, len(pngs))
-    offset = 6 + 16 * len(pngs)
-    entries, blobs = b'', b''
-    for size, data in pngs:
-        entries += struct.pack('<BBBBHHII', size, size, 0, 0, 1, 32, len(data), offset)
-        blobs += data
-        offset += len(data)
-    return head + entries + blobs
-
-
 def bmp_bytes(canvas):
     """Windows BMP: BITMAPINFOHEADER, 24 bits, BI_RGB, bottom-up rows."""
     stride = (canvas.w * 3 + 3) & ~3
@@ -604,13 +591,10 @@ def main():
     size = cjpeg(ab, os.path.join(root, 'about.jpg'), 90, progressive=True)
     print('about.jpg: %d bytes' % size)
 
-    pngs = []
-    for n in (16, 32, 48, 64, 72, 96, 128):
-        data = png_bytes(icon(n))
-        write(os.path.join(root, 'icons', 'mainicon-%d.png' % n), data)
-        pngs.append((n, data))
-    write(os.path.join(root, 'icons', 'mainicon.ico'), ico_bytes(pngs))
-    print('icons: %s' % ', '.join(str(n) for n, _ in pngs))
+    sizes = (16, 32, 48, 64, 72, 96, 128)
+    for n in sizes:
+        write(os.path.join(root, 'icons', 'mainicon-%d.png' % n), png_bytes(icon(n)))
+    print('icons: %s' % ', '.join(str(n) for n in sizes))
 
     for name, canvas, key in (('stop.bmp', film_strip(), WHITE),
                               ('about.bmp', author(), WHITE),

@@ -65,10 +65,19 @@ quintptr imageOffset(void* place)
     return quintptr(place);
 }
 
+// The application icon, one PNG for each of its seven sizes.
+QStringList iconFiles()
+{
+    QStringList paths;
+    for (int size : {16, 32, 48, 64, 72, 96, 128})
+        paths.append(QStringLiteral(":/icons/mainicon-%1.png").arg(size));
+    return paths;
+}
+
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv)
-    : m_warmup(QStringLiteral(":/icons/mainicon.ico")), m_qt(new QApplication(argc, argv))
+    : m_warmup(iconFiles()), m_qt(new QApplication(argc, argv))
 {
     Application = this;
     QCoreApplication::setApplicationName(QStringLiteral("sonvel"));

@@ -1,7 +1,10 @@
 #include "controls/StockGlyph.h"
 
+#include "platform/BuiltinImage.h"
+
 #include <QFile>
 #include <QHash>
+#include <QPixmap>
 #include <QWidget>
 
 QIcon stockGlyph(QStyle::StandardPixmap kind, const QWidget* widget)
@@ -24,7 +27,7 @@ QIcon stockGlyph(QStyle::StandardPixmap kind, const QWidget* widget)
     if (name && QFile::exists(base.arg(QLatin1String(name)).arg(16))) {
         QIcon icon;
         for (int size : {16, 32})
-            icon.addFile(base.arg(QLatin1String(name)).arg(size), QSize(size, size));
+            icon.addPixmap(QPixmap::fromImage(readBuiltinImage(base.arg(QLatin1String(name)).arg(size), "png")));
         made.insert(kind, icon);
         return icon;
     }

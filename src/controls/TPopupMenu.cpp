@@ -1,5 +1,6 @@
 #include "controls/TPopupMenu.h"
 
+#include "platform/BuiltinImage.h"
 #include "platform/Guard.h"
 
 #include <QActionEvent>
@@ -131,7 +132,7 @@ void TPopupMenu::actionEvent(QActionEvent* e)
     const QString bitmap = a->property("Bitmap").toString();
     if (!bitmap.isEmpty()) {
         // A missing picture leaves the entry without one.
-        const QImage glyph = menuGlyph(QImage(bitmap));
+        const QImage glyph = menuGlyph(readBuiltinImage(bitmap, "bmp"));
         if (!glyph.isNull())
             a->setIcon(QIcon(QPixmap::fromImage(glyph)));
     }

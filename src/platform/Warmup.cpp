@@ -1,6 +1,6 @@
 #include "platform/Warmup.h"
 
-#include <QImageReader>
+#include "platform/BuiltinImage.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -12,23 +12,19 @@ struct Warmup::Impl {
     std::future<QList<QImage>> icon;
 };
 
-Warmup::Warmup(const QString& iconPath) : d(std::make_unique<Impl>())
+Warmup::Warmup(const QStringList& iconPaths) : d(std::make_unique<Impl>())
 {
-    d->icon = std::async(std::launch::async, [this, iconPath] {
+    d->icon = std::async(std::launch::async, [this, iconPaths] {
         // Loads the configuration the toolkit's font database will use: the
         // library keeps it as its current one.
         FcInit();
         d->fontsLoaded.set_value();
         QList<QImage> images;
-        if (iconPath.isEmpty())
-            return images;
-        QImageReader reader(iconPath);
-        do {
-            QImage image = reader.read();
-            if (image.isNull())
-                break;
-            images.append(std::move(image));
-        } while (reader.jumpToNextImage());
+        for (const QString& path : iconPaths) {
+            QImage image = readBuiltinImage(path, "png");
+            if (!image.isNull())
+                images.append(std::move(image));
+        }
         return images;
     });
 }

@@ -5,21 +5,21 @@
 // the application icon. The first window then shows that much sooner.
 #include <QImage>
 #include <QList>
-#include <QString>
+#include <QStringList>
 
 #include <memory>
 
 class Warmup {
 public:
-    // Starts the thread. `iconPath` names an image file with one or more
-    // images (an .ico); empty for none.
-    explicit Warmup(const QString& iconPath);
+    // Starts the thread. `iconPaths` name the PNG files of the icon's
+    // images, one size each.
+    explicit Warmup(const QStringList& iconPaths);
     ~Warmup();   // waits for the thread
     Warmup(const Warmup&) = delete;
     Warmup& operator=(const Warmup&) = delete;
 
-    // Waits until the thread is done and returns the icon's images, largest
-    // first as in the file; empty when the file could not be read.
+    // Waits until the thread is done and returns the icon's images in the
+    // order of their paths, leaving out any file that could not be read.
     QList<QImage> iconImages();
     // Waits until the font configuration is loaded.
     void waitFonts();

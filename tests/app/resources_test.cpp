@@ -1,33 +1,68 @@
 // The pictures compiled into the program: the application icon with its
-// seven sizes, and the menu bitmaps in the form the menu relies on (24-bit
-// uncompressed bottom-up BMP, transparent colour in the bottom-left pixel).
+// seven sizes, the menu bitmaps in the form the menu relies on (24-bit
+// uncompressed bottom-up BMP, transparent colour in the bottom-left pixel),
+// and that the windows read their pictures without the image-format plugins.
+#include "forms/unit1.h"
+#include "forms/unit3.h"
+#include "platform/BuiltinImage.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
-#include <QImageReader>
+#include <QPixmap>
 #include <QtEndian>
+
+#include <set>
+#include <string>
+
+using ::testing::IsEmpty;
+using ::testing::Not;
 
 TEST(Resources, ApplicationIconHoldsSevenSizesWithAlpha)
 {
     const QList<QSize> expected = {{16, 16}, {32, 32}, {48, 48}, {64, 64}, {72, 72}, {96, 96}, {128, 128}};
-    EXPECT_EQ(QApplication::windowIcon().availableSizes(), expected);
-
-    QImageReader reader(QStringLiteral(":/icons/mainicon.ico"));
-    ASSERT_EQ(reader.imageCount(), 7);
-    for (int i = 0; i < reader.imageCount(); ++i) {
-        ASSERT_TRUE(reader.jumpToImage(i));
-        const QImage image = reader.read();
-        SCOPED_TRACE(image.width());
-        EXPECT_EQ(image.size(), expected[i]);
-        EXPECT_TRUE(image.hasAlphaChannel());
-        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
-        // the same drawing as the PNG of that size that gets installed
-        const QImage png(QStringLiteral(":/icons/mainicon-%1.png").arg(image.width()));
-        EXPECT_EQ(png.convertToFormat(QImage::Format_ARGB32), image.convertToFormat(QImage::Format_ARGB32));
+    const QIcon icon = QApplication::windowIcon();
+    EXPECT_EQ(icon.availableSizes(), expected);
+    for (const QSize& size : expected) {
+        SCOPED_TRACE(size.width());
+        const QImage png = readBuiltinImage(QStringLiteral(":/icons/mainicon-%1.png").arg(size.width()), "png");
+        ASSERT_EQ(png.size(), size);
+        EXPECT_TRUE(png.hasAlphaChannel());
+        EXPECT_EQ(qAlpha(png.pixel(0, 0)), 0);
+        // the window icon at that size is the drawing that gets installed
+        // (compared premultiplied, as a pixmap holds it)
+        EXPECT_EQ(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  png.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
+}
+
+// Asking the toolkit's plugin search for a format it decodes itself loads
+// every image-format plugin; the start-up must not pay for that.
+TEST(Resources, MakingAndPaintingTheWindowsLoadsNoImageFormatPlugin)
+{
+    const auto imagePlugins = [] {
+        std::set<std::string> found;
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (maps.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : maps.readAll().split('\n'))
+                if (line.contains("/imageformats/"))
+                    found.insert(line.mid(line.indexOf('/')).toStdString());
+        return found;
+    };
+    {
+        TForm1 form;
+        TAboutBox1 about;
+        EXPECT_FALSE(form.grab().isNull());
+        EXPECT_FALSE(about.grab().isNull());
+    }
+    EXPECT_THAT(imagePlugins(), IsEmpty());
+    // The check sees plugins once they are loaded.
+    EXPECT_FALSE(QImage(QStringLiteral(":/menu/stop.bmp")).isNull());
+    EXPECT_THAT(imagePlugins(), Not(IsEmpty()));
 }
 
 TEST(Resources, MenuBitmapsAre24BitBottomUpWithTheirTransparentColour)
