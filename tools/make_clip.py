@@ -6,8 +6,9 @@ pixels, 12 frames at 10 frames a second, stored as a RIFF AVI with one video
 stream of uncompressed 8-bit DIB frames (bottom-up rows, 16-colour palette)
 and an idx1 index. 10 frames a second is the rate at which the main window's
 indicators refresh, so the frames come in the same wake-ups of the player as
-the indicators' ticks instead of waking it 15 more times a second. The top-left pixel of the first frame is the background,
-which the control replaces by its own colour when it draws transparently.
+the indicators' ticks instead of waking it 15 more times a second. The
+top-left pixel of the first frame is the background, which the control
+replaces by its own colour when it draws transparently.
 
 Usage: tools/make_clip.py [output path]
 """
