@@ -2,6 +2,7 @@
 
 #include "controls/Cursors.h"
 #include "controls/SystemColors.h"
+#include "platform/FontCopies.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -104,9 +105,9 @@ QString installedFace(const QString& layoutFace)
     };
     for (const auto& [name, face] : faces) {
         if (layoutFace.compare(name, Qt::CaseInsensitive) == 0)
-            return face;
+            return familyPreferringSfnt(face);
     }
-    return layoutFace;
+    return familyPreferringSfnt(layoutFace);
 }
 
 double layoutScale(const QFont& windowFont, int designTextHeight)

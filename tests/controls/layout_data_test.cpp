@@ -1,10 +1,12 @@
 // The layout reader: pixel fonts, colours by name, anchoring, and the scaling
 // rule when the window font does not measure the design text height.
 #include "controls/LayoutData.h"
+#include "platform/FontCopies.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <cmath>
 #include <QLabel>
@@ -77,8 +79,25 @@ TEST(LayoutData, LayoutFontNamesAreDrawnInTheirInstalledFaces)
         applyLayoutData(&f.window);
         EXPECT_EQ(f.inner->property("FontFamily").toString(), QString::fromUtf8(c.layoutName))
             << "the layout keeps its name";
-        EXPECT_EQ(f.inner->font().family(), QString::fromUtf8(c.face));
+        EXPECT_EQ(testing_support::withoutFoundry(f.inner->font().family()), QString::fromUtf8(c.face));
         EXPECT_EQ(testing_support::drawnFace(f.inner->font()), QString::fromUtf8(c.face)) << "face not installed";
+    }
+}
+
+TEST(LayoutData, AFaceInstalledAsType1AndAsOpenTypeIsDrawnFromTheOpenTypeCopy)
+{
+    Form f(11);
+    f.inner->setProperty("FontFamily", "Monotype Corsiva");
+    f.inner->setProperty("FontPx", 19);
+    f.inner->setProperty("FontItalic", true);
+    applyLayoutData(&f.window);
+    const QString drawn = QFontInfo(f.inner->font()).family();
+    const QString foundry = testing_support::foundryOf(drawn);
+    ASSERT_FALSE(foundry.isEmpty()) << drawn.toStdString();
+    for (const FontCopy& copy : installedCopies(QStringLiteral("Z003"))) {
+        if (copy.foundry.compare(foundry, Qt::CaseInsensitive) == 0) {
+            EXPECT_NE(copy.format, QStringLiteral("Type 1")) << "drawn from " << drawn.toStdString();
+        }
     }
 }
 

@@ -115,11 +115,23 @@ QString fixture(const QString& name)
     return QStringLiteral(SONVEL_FIXTURES_DIR "/") + name;
 }
 
-QString drawnFace(const QFont& font)
+QString withoutFoundry(const QString& family)
 {
-    const QString family = QFontInfo(font).family();
     const qsizetype foundry = family.indexOf(QLatin1String(" ["));
     return foundry < 0 ? family : family.left(foundry);
+}
+
+QString foundryOf(const QString& family)
+{
+    const qsizetype open = family.indexOf(QLatin1String(" ["));
+    if (open < 0 || !family.endsWith(QLatin1Char(']')))
+        return {};
+    return family.mid(open + 2, family.size() - open - 3);
+}
+
+QString drawnFace(const QFont& font)
+{
+    return withoutFoundry(QFontInfo(font).family());
 }
 
 } // namespace testing_support

@@ -23,8 +23,15 @@ struct ShownBox {
 // recorded and closed with its first button.
 std::vector<ShownBox> collectBoxes(const std::function<void()>& action);
 
+// A family name without the foundry that names one foundry's copy of it
+// ("Z003 [urw]" is "Z003").
+QString withoutFoundry(const QString& family);
+
+// The foundry in such a name ("urw"), or an empty string.
+QString foundryOf(const QString& family);
+
 // The family of the face a font is drawn in, without the foundry the font
-// database adds when several files share the family ("Z003 [urw]").
+// database adds when several files share the family.
 QString drawnFace(const QFont& font);
 
 // Processes events until `done` holds or the time runs out; returns done().
