@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -35,6 +37,26 @@ public:
 private:
     std::function<QDate()> m_saved;
 };
+
+// The ink of a text drawn in black on white: the sum of its darkness.
+qint64 inkOf(const QFont& font, const QString& text)
+{
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 8, metrics.height() + 8, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(4, 4 + metrics.ascent(), text);
+    painter.end();
+    qint64 ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            ink += 255 - line[x];
+    }
+    return ink;
+}
 
 // Both windows as the application creates them; the main window shown.
 class AboutWindow : public ::testing::Test {
@@ -168,6 +190,11 @@ TEST_F(AboutWindow, LabelsInACorsivaStandInWithCyrillic)
         const QFontMetrics metrics(font);
         for (char32_t c : label->text().toUcs4())
             EXPECT_TRUE(metrics.inFontUcs4(c)) << "no glyph for U+" << std::hex << unsigned(c);
+        // The face has no bold of its own; the bold asked for is drawn all
+        // the same, heavier than the face's own weight.
+        QFont regular = font;
+        regular.setBold(false);
+        EXPECT_GT(inkOf(font, label->text()), inkOf(regular, label->text()) * 11 / 10);
     }
 }
 
