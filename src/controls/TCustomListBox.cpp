@@ -48,9 +48,13 @@ void TCustomListBox::Click()
 QItemSelectionModel::SelectionFlags TCustomListBox::selectionCommand(const QModelIndex& index,
                                                                      const QEvent* event) const
 {
-    // A single-selection list box: Ctrl+click or Ctrl+Space never clears it.
+    // A single-selection list box: Ctrl+click or Ctrl+Space never clears it,
+    // and neither does a click below the last row, which the view would take
+    // as a click on nothing when the button goes up.
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
     QItemSelectionModel::SelectionFlags flags = QListView::selectionCommand(index, event);
-    if (index.isValid() && (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)))
+    if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
         flags = QItemSelectionModel::ClearAndSelect;
     return flags;
 }
@@ -90,6 +94,12 @@ void TCustomListBox::keyPressEvent(QKeyEvent* e)
             // Nothing selected yet: the first step selects the caret row.
             const QModelIndex caret = currentIndex();
             setItemIndex(caret.isValid() ? caret.row() : 0);
+        } else if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) {
+            // One column: Left steps up and Right steps down, as Up and Down do.
+            QKeyEvent step(e->type(), e->key() == Qt::Key_Left ? Qt::Key_Up : Qt::Key_Down, e->modifiers(),
+                           e->text(), e->isAutoRepeat(), ushort(e->count()));
+            QListView::keyPressEvent(&step);
+            e->setAccepted(step.isAccepted());
         } else {
             QListView::keyPressEvent(e);
         }
@@ -100,6 +110,12 @@ void TCustomListBox::keyPressEvent(QKeyEvent* e)
 
 void TCustomListBox::mousePressEvent(QMouseEvent* e)
 {
+    // Only the left button selects: a right-click brings up the context menu
+    // over the row without choosing it, and the middle button does nothing.
+    if (e->button() != Qt::LeftButton) {
+        e->accept();
+        return;
+    }
     guard::run([&] {
         const int before = ItemIndex();
         QListView::mousePressEvent(e);
@@ -110,6 +126,10 @@ void TCustomListBox::mousePressEvent(QMouseEvent* e)
 
 void TCustomListBox::mouseMoveEvent(QMouseEvent* e)
 {
+    if (e->buttons() != Qt::NoButton && !(e->buttons() & Qt::LeftButton)) {
+        e->accept();
+        return;
+    }
     guard::run([&] {
         const int before = ItemIndex();
         QListView::mouseMoveEvent(e);

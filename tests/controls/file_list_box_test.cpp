@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -139,6 +143,65 @@ TEST_F(FileList, MouseSelectsAndFiresOnlyOnAChange)
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(edit.text(), "[Album.mp3]");
     EXPECT_EQ(list->FileName(), dir.path() + "/[Album.mp3]");
+}
+
+TEST_F(FileList, OnlyTheLeftButtonOnARowChangesTheSelection)
+{
+    create();
+    clickRow(3);
+    ASSERT_EQ(clicks, 1);
+    const QPoint row1 = list->visualRect(list->model()->index(1, 0)).center();
+    const QPoint belowTheRows(row1.x(), list->viewport()->height() - 5);
+    ASSERT_FALSE(list->indexAt(belowTheRows).isValid());
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"right-click on a row", [&] { QTest::mouseClick(list->viewport(), Qt::RightButton, {}, row1); }},
+        {"middle-click on a row", [&] { QTest::mouseClick(list->viewport(), Qt::MiddleButton, {}, row1); }},
+        {"right button dragged over a row",
+         [&] {
+             QTest::mousePress(list->viewport(), Qt::RightButton, {}, belowTheRows);
+             QMouseEvent move(QEvent::MouseMove, QPointF(row1), list->viewport()->mapToGlobal(QPointF(row1)),
+                              Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+             QApplication::sendEvent(list->viewport(), &move);
+             QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, row1);
+         }},
+        {"left click below the last row", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, belowTheRows); }},
+        {"left double-click below the last row",
+         [&] { QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, belowTheRows); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        EXPECT_EQ(list->ItemIndex(), 3);
+        EXPECT_EQ(list->FileName(), dir.path() + "/b.mp3");
+        EXPECT_EQ(edit.text(), "b.mp3");
+        EXPECT_EQ(clicks, 1);
+    }
+    // The next step goes on from the row still selected.
+    key(Qt::Key_Down);
+    EXPECT_EQ(list->ItemIndex(), 4);
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(FileList, LeftAndRightStepThroughTheRowsLikeUpAndDown)
+{
+    create();
+    key(Qt::Key_End);
+    ASSERT_EQ(list->ItemIndex(), 4);
+    key(Qt::Key_Left);
+    EXPECT_EQ(list->ItemIndex(), 3);
+    key(Qt::Key_Left);
+    EXPECT_EQ(list->ItemIndex(), 2);
+    key(Qt::Key_Right);
+    EXPECT_EQ(list->ItemIndex(), 3);
+    EXPECT_EQ(clicks, 4);
+    EXPECT_EQ(edit.text(), "b.mp3");
+    key(Qt::Key_Home);
+    key(Qt::Key_Left);   // already at the top: no move, no event
+    EXPECT_EQ(list->ItemIndex(), 0);
+    EXPECT_EQ(clicks, 5);
 }
 
 TEST_F(FileList, TypeAheadFiresEvenOnTheSelectedRowAndBackspaceSelectsTheFirst)

@@ -194,7 +194,7 @@ TEST_F(Listing, LinkToAFolderIsAFolder)
     EXPECT_EQ(texts(fs::readFileRows(path(), QStringLiteral("*.mp3"), kAll, true)), QStringList({"[linked.mp3]"}));
 }
 
-TEST_F(Listing, SubdirectoriesLeaveOutHiddenAndFilesSortAndDropCaseTwins)
+TEST_F(Listing, SubdirectoriesLeaveOutHiddenAndFilesAndSortWithoutRegardToCase)
 {
     for (const char* d : {"zeta", "Alpha", "beta", ".git", "Music", "music"})
         dir.dir(QString::fromLatin1(d));
@@ -202,19 +202,16 @@ TEST_F(Listing, SubdirectoriesLeaveOutHiddenAndFilesSortAndDropCaseTwins)
     ASSERT_EQ(symlink("zeta", bytesOf(dir.path() + "/link-to-zeta").constData()), 0);
     ASSERT_EQ(symlink("self", bytesOf(dir.path() + "/self").constData()), 0);
     const std::vector<QByteArray> names = fs::listSubdirectories(path());
-    ASSERT_EQ(names.size(), 5u);
-    EXPECT_EQ(names[0], "Alpha");
-    EXPECT_EQ(names[1], "beta");
-    EXPECT_EQ(names[2], "link-to-zeta");
-    EXPECT_TRUE(names[3] == "Music" || names[3] == "music");
-    EXPECT_EQ(names[4], "zeta");
+    // Folders whose names differ only in case are two folders, both listed,
+    // in the order of their bytes.
+    EXPECT_EQ(names, std::vector<QByteArray>({"Alpha", "beta", "link-to-zeta", "Music", "music", "zeta"}));
 }
 
-TEST_F(Listing, NonUtf8FoldersAreNotTakenForTwins)
+TEST_F(Listing, NonUtf8FoldersAreListedInTheOrderOfTheirBytes)
 {
     ASSERT_EQ(mkdir((path() + "/\xe9").constData(), 0755), 0);
     ASSERT_EQ(mkdir((path() + "/\xe8").constData(), 0755), 0);
-    EXPECT_EQ(fs::listSubdirectories(path()).size(), 2u);
+    EXPECT_EQ(fs::listSubdirectories(path()), std::vector<QByteArray>({"\xe8", "\xe9"}));
 }
 
 TEST(IoErrors, CodesAndTexts)

@@ -3,7 +3,6 @@
 #include "platform/filesystem/IoError.h"
 
 #include <QCollator>
-#include <QSet>
 #include <QString>
 
 #include <algorithm>
@@ -186,20 +185,13 @@ void searchDirectory(const QByteArray& directory, const std::vector<QByteArray>&
 
 std::vector<QByteArray> listSubdirectories(const QByteArray& directory)
 {
+    // Names that differ only in letter case are different folders here, and
+    // each is listed: leaving one out would leave it out of reach.
     std::vector<QByteArray> names;
-    QSet<QString> seen;
     searchDirectory(directory, {QByteArrayLiteral("*")}, faDirectory, false, [&](const SearchEntry& e) {
         if (!(e.attributes & faDirectory) || (e.attributes & faHidden))
             return;
-        QByteArray name(e.name, qsizetype(e.length));
-        // Names that are not UTF-8 have no letter case to ignore; their bytes
-        // tell them apart.
-        const QString key = name.isValidUtf8() ? QString::fromUtf8(name).toCaseFolded()
-                                               : QChar(0xFFFF) + QString::fromLatin1(name);
-        if (seen.contains(key))
-            return;
-        seen.insert(key);
-        names.push_back(std::move(name));
+        names.emplace_back(e.name, qsizetype(e.length));
     });
     // The collator orders by the user's locale; folding first makes the order
     // ignore case even where the collator would not (the C locale).
@@ -209,8 +201,12 @@ std::vector<QByteArray> listSubdirectories(const QByteArray& directory)
     keyed.reserve(names.size());
     for (QByteArray& n : names)
         keyed.emplace_back(collator.sortKey(QString::fromUtf8(n).toCaseFolded()), std::move(n));
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    // Names equal without regard to case keep one order whatever order the
+    // directory gives them in: that of their bytes.
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first);
+        return order != 0 ? order < 0 : a.second < b.second;
+    });
     names.clear();
     for (auto& [key, name] : keyed)
         names.push_back(std::move(name));

@@ -47,9 +47,8 @@ void searchDirectory(const QByteArray& directory, const std::vector<QByteArray>&
 // empty pattern matches nothing.
 bool matchesPattern(const QByteArray& pattern, const char* name, std::size_t length);
 
-// The visible subdirectories of `directory`: no dot-names; of names equal
-// without regard to case only the first found; sorted without regard to case
-// in the user's locale.
+// The visible subdirectories of `directory`: no dot-names; sorted without
+// regard to case in the user's locale, names equal that way by their bytes.
 std::vector<QByteArray> listSubdirectories(const QByteArray& directory);
 
 } // namespace fs
