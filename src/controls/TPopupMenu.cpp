@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <set>
 
@@ -181,6 +184,13 @@ bool TPopupMenu::IsShortCut(const QKeyEvent* key)
 bool TPopupMenu::eventFilter(QObject* watched, QEvent* e)
 {
     const QEvent::Type type = e->type();
+    if (type == QEvent::MouseButtonPress) {
+        if (!m_window || watched != static_cast<QObject*>(m_window->windowHandle()))
+            return false;
+        bool eaten = false;
+        guard::run([&] { eaten = filterRightPress(static_cast<QMouseEvent*>(e)); });
+        return eaten;
+    }
     if (type != QEvent::ContextMenu && type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
     if (!m_window || !watched->isWidgetType())
@@ -193,6 +203,24 @@ bool TPopupMenu::eventFilter(QObject* watched, QEvent* e)
     return eaten;
 }
 
+bool TPopupMenu::filterRightPress(const QMouseEvent* press)
+{
+    // The toolkit gives the keyboard focus to the control under the pointer
+    // for a press of any button, before the control sees it. The window takes
+    // a right-click's request itself, here, before that, so that the focus
+    // stays where it was; over the edit box the press goes on, the edit box
+    // takes the focus and its request comes to filterWindowEvent.
+    if (press->button() != Qt::RightButton)
+        return false;
+    const QPoint global = press->globalPosition().toPoint();
+    for (QWidget* w = m_window->childAt(m_window->mapFromGlobal(global)); w && w != m_window; w = w->parentWidget()) {
+        if (qobject_cast<QLineEdit*>(w))
+            return false;
+    }
+    Popup(global);
+    return true;
+}
+
 bool TPopupMenu::filterWindowEvent(QWidget* receiver, QEvent* e)
 {
     const QPoint clientTopLeft = m_window->mapToGlobal(QPoint(0, 0));
@@ -202,9 +230,9 @@ bool TPopupMenu::filterWindowEvent(QWidget* receiver, QEvent* e)
             Popup(clientTopLeft);
             return true;
         }
-        // A control that takes the focus by click takes it first.
+        // The edit box takes the focus first.
         for (QWidget* w = receiver; w && w != m_window; w = w->parentWidget()) {
-            if (w->focusPolicy() & Qt::ClickFocus) {
+            if (qobject_cast<QLineEdit*>(w)) {
                 w->setFocus(Qt::MouseFocusReason);
                 break;
             }

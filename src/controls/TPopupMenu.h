@@ -20,6 +20,7 @@
 #include <QStringList>
 
 class QKeyEvent;
+class QMouseEvent;
 
 class TPopupMenu : public QMenu {
     Q_OBJECT
@@ -44,6 +45,7 @@ protected:
 
 private:
     QAction* shortcutEntry(const QKeyEvent* key) const;
+    bool filterRightPress(const QMouseEvent* press);
     bool filterWindowEvent(QWidget* receiver, QEvent* e);
     bool chooseByFirstLetter(const QKeyEvent* key);
     void rethinkHotkeys();

@@ -90,7 +90,8 @@ TEST(MenuGlyph, KeyColourIsTheBottomLeftPixelWhereverItIs)
 }
 
 // A right click as the window system delivers it, through the top-level
-// window, which makes the context-menu request and moves the focus.
+// window: the toolkit would give the focus to the control under the pointer,
+// and it makes the context-menu request.
 void rightClick(QWidget* target, QPoint at)
 {
     QTest::mouseClick(target->window()->windowHandle(), Qt::RightButton, {}, target->mapTo(target->window(), at));
@@ -155,7 +156,10 @@ protected:
 
 TEST_F(BoundMenu, RightClickOverAnyChildOpensTheMenuAtThePointer)
 {
-    QWidget* targets[] = {&window, list->viewport(), label, edit};
+    list->setFocus();
+    // The list comes after the edit box: the edit box takes the focus, the
+    // list leaves it there.
+    QWidget* targets[] = {&window, label, edit, list->viewport()};
     for (QWidget* target : targets) {
         SCOPED_TRACE(target->metaObject()->className());
         const QPoint at(5, 7);
@@ -166,7 +170,6 @@ TEST_F(BoundMenu, RightClickOverAnyChildOpensTheMenuAtThePointer)
         menu->close();
         ASSERT_TRUE(waitUntil([&] { return popup() == nullptr; }));
     }
-    // The edit box took the focus first.
     EXPECT_TRUE(edit->hasFocus());
 }
 

@@ -51,7 +51,8 @@ protected:
     static bool playing() { return ui().Animate1->Active() && ui().Animate1->isVisibleTo(Form1); }
 
     // A right click as the window system delivers it: through the top-level
-    // window, which moves the focus and makes the context-menu request.
+    // window, where the toolkit gives the focus on a press and makes the
+    // context-menu request.
     static void rightClick(QWidget* window, QPoint at)
     {
         QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
@@ -143,6 +144,8 @@ TEST_F(MainMenu, RightClickOverEveryControlOpensThisMenu)
     };
     // Where the menu fits on the test screen beside the pointer.
     Form1->move(0, 0);
+    QWidget* const focused = QApplication::focusWidget();
+    ASSERT_EQ(focused, ui().FileListBox1);
     for (const auto& p : places) {
         SCOPED_TRACE(p.control);
         QWidget* under = Form1->childAt(p.at);
@@ -155,9 +158,14 @@ TEST_F(MainMenu, RightClickOverEveryControlOpensThisMenu)
         EXPECT_EQ(menu()->pos(), Form1->mapToGlobal(p.at));
         menu()->close();
         ASSERT_TRUE(waitUntil([] { return popup() == nullptr; }));
+        // Only the edit box takes the focus on the way.
+        if (control != ui().Edit1) {
+            EXPECT_EQ(QApplication::focusWidget(), focused);
+        }
     }
     // The last click, over the edit box, moved the focus into it.
     EXPECT_TRUE(ui().Edit1->hasFocus());
+    EXPECT_EQ(ui().FileListBox1->ItemIndex(), -1) << "the click over the file list chose no row";
 }
 
 TEST_F(MainMenu, RightClickWhereTheHiddenAnimationSits)
