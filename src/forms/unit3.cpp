@@ -8,8 +8,10 @@
 #include "forms/unit1.h"
 #include "platform/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWheelEvent>
 
 #include <utility>
 
@@ -38,6 +40,11 @@ TAboutBox1::TAboutBox1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
     applyLayoutData(this);
     setFixedSize(size());
     m_ui->SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child != m_ui->Calendar1 && !m_ui->Calendar1->isAncestorOf(child))
+            child->installEventFilter(this);
+    }
 }
 
 TAboutBox1::~TAboutBox1() = default;
@@ -64,8 +71,27 @@ void TAboutBox1::Show()
     }
     if (!isVisible())
         show();
+    // A minimised window counts as visible but is not to be seen: it is
+    // restored, and only then brought to the front.
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     raise();
     activateWindow();
+}
+
+bool TAboutBox1::eventFilter(QObject* watched, QEvent* e)
+{
+    // The wheel turns for the focused control wherever the pointer is over the
+    // window: the calendar, which has the focus while the window is active.
+    TCalendar* calendar = m_ui->Calendar1;
+    if (e->type() != QEvent::Wheel || !calendar->hasFocus())
+        return QWidget::eventFilter(watched, e);
+    const auto* wheel = static_cast<QWheelEvent*>(e);
+    QWheelEvent forwarded(calendar->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                          wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                          wheel->phase(), wheel->inverted(), wheel->source());
+    QCoreApplication::sendEvent(calendar, &forwarded);
+    return true;
 }
 
 void TAboutBox1::changeEvent(QEvent* e)

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 using testing_support::waitUntil;
@@ -287,6 +288,44 @@ TEST_F(AboutWindow, ShowingTwiceKeepsOneWindowAndBringsItBack)
         aboutWindows += qobject_cast<TAboutBox1*>(w) != nullptr;
     EXPECT_EQ(aboutWindows, 1);
     EXPECT_TRUE(AboutBox1->isVisible());
+}
+
+TEST_F(AboutWindow, AMinimisedWindowIsRestoredByTheAuthorButton)
+{
+    AboutBox1->Show();
+    activate(AboutBox1);
+    AboutBox1->showMinimized();
+    ASSERT_TRUE(waitUntil([] { return AboutBox1->isMinimized(); }));
+    activate(Form1);
+    QTest::mouseClick(main().SpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([] { return !AboutBox1->isMinimized() && AboutBox1->isActiveWindow(); }));
+    EXPECT_TRUE(AboutBox1->isVisible());
+}
+
+TEST_F(AboutWindow, TheWheelMovesTheCalendarsSelectionWhereverThePointerIs)
+{
+    FixedClock clock(QDate(2022, 1, 12));
+    delete AboutBox1;
+    AboutBox1 = new TAboutBox1;
+    AboutBox1->setAttribute(Qt::WA_QuitOnClose, false);
+    AboutBox1->Show();
+    activate(AboutBox1);
+    ASSERT_TRUE(about().Calendar1->hasFocus());
+    const auto turn = [](QWidget* over, int delta) {
+        const QPointF at(over->width() / 2.0, over->height() / 2.0);
+        QWheelEvent e(at, over->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &e);
+    };
+    turn(about().Image1, -120);   // the picture
+    EXPECT_EQ(about().Calendar1->date(), QDate(2022, 1, 19));
+    turn(about().ProductName, 120);
+    turn(about().Panel1, 120);
+    EXPECT_EQ(about().Calendar1->date(), QDate(2022, 1, 5));
+    turn(AboutBox1, -120);   // the window's own background
+    EXPECT_EQ(about().Calendar1->date(), QDate(2022, 1, 12));
+    turn(about().Calendar1, -120);
+    EXPECT_EQ(about().Calendar1->date(), QDate(2022, 1, 19)) << "one move for one notch over the calendar";
 }
 
 TEST_F(AboutWindow, CalendarHasTheFocusAtEveryActivation)
