@@ -16,7 +16,10 @@
 #include <QPointer>
 #include <QToolTip>
 
+#include <cstdio>
+
 #include <dlfcn.h>
+#include <unistd.h>
 
 TApplication* Application = nullptr;
 
@@ -74,10 +77,35 @@ QStringList iconFiles()
     return paths;
 }
 
+QtMessageHandler g_messagesBeforeStart = nullptr;
+
+// The toolkit gives up with abort() when it finds no display to open (no
+// DISPLAY, a server that cannot be reached): a failed start like any other,
+// which ends with its message and exit code 1 rather than a crash.
+void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        g_messagesBeforeStart(type, context, text);
+        return;
+    }
+    const QByteArray local = text.toLocal8Bit();
+    std::fprintf(stderr, "%s\n", local.constData());
+    std::fflush(stderr);
+    _exit(1);
+}
+
+QApplication* startToolkit(int& argc, char** argv)
+{
+    g_messagesBeforeStart = qInstallMessageHandler(startupMessage);
+    auto* app = new QApplication(argc, argv);
+    qInstallMessageHandler(g_messagesBeforeStart);
+    return app;
+}
+
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv)
-    : m_warmup(iconFiles()), m_qt(new QApplication(argc, argv))
+    : m_warmup(iconFiles()), m_qt(startToolkit(argc, argv))
 {
     Application = this;
     QCoreApplication::setApplicationName(QStringLiteral("sonvel"));

@@ -1,11 +1,14 @@
 // A window whose animation clip cannot be opened fails while it is created:
 // the program shows the "Application Error" box and ends with exit code 1.
+// Without a display to open, the player ends with the toolkit's message and
+// exit code 1 as well.
 //
 // The failing start-up runs in a child process: this program, started again
 // with SONVEL_STARTUP_CHILD set, does what the player's entry does before any
 // test runs, records the boxes it shows on stdout and closes them.
 #include "app/TApplication.h"
 #include "controls/TAnimate.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -109,3 +112,21 @@ TEST(StartupFailure, MissingClipShowsApplicationErrorAndExitCode1)
 }
 
 } // namespace
+
+TEST(StartupFailure, WithoutADisplayTheProgramEndsWithItsMessageAndExitCode1)
+{
+    testing_support::TempDir home;
+    QProcess player;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    player.setProcessEnvironment(env);
+    player.setWorkingDirectory(home.path());
+    player.start(QStringLiteral(SONVEL_BINARY_DIR "/src/sonvel"), {});
+    ASSERT_TRUE(player.waitForFinished(60000)) << "the player hung";
+    EXPECT_EQ(player.exitStatus(), QProcess::NormalExit) << "the player crashed";
+    EXPECT_EQ(player.exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(player.readAllStandardError());
+    EXPECT_TRUE(errors.contains(QLatin1String("display"), Qt::CaseInsensitive)) << errors.toStdString();
+}
