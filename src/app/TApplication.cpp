@@ -85,7 +85,8 @@ QtMessageHandler g_messagesBeforeStart = nullptr;
 void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type != QtFatalMsg) {
-        g_messagesBeforeStart(type, context, text);
+        if (g_messagesBeforeStart)
+            g_messagesBeforeStart(type, context, text);
         return;
     }
     const QByteArray local = text.toLocal8Bit();

@@ -2,8 +2,8 @@
 // Of the copies of one font family that different foundries install, the one
 // to ask the toolkit for. Its font database takes whichever copy fontconfig
 // listed first, which may be a Type 1 file; FreeType parses a Type 1 font's
-// whole (encrypted) program when it opens it, about fifteen times slower than
-// the same face stored as OpenType, more than a millisecond for each face.
+// whole (encrypted) program when it opens it: 1.2 to 1.9 ms for the about
+// window's face, against 0.1 to 0.3 ms for the same face stored as OpenType.
 #include <QString>
 
 #include <vector>
