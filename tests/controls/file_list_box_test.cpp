@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
@@ -188,20 +189,21 @@ TEST_F(FileList, OnlyTheLeftButtonOnARowChangesTheSelection)
 TEST_F(FileList, LeftAndRightStepThroughTheRowsLikeUpAndDown)
 {
     create();
-    key(Qt::Key_End);
-    ASSERT_EQ(list->ItemIndex(), 4);
-    key(Qt::Key_Left);
-    EXPECT_EQ(list->ItemIndex(), 3);
-    key(Qt::Key_Left);
-    EXPECT_EQ(list->ItemIndex(), 2);
-    key(Qt::Key_Right);
-    EXPECT_EQ(list->ItemIndex(), 3);
-    EXPECT_EQ(clicks, 4);
-    EXPECT_EQ(edit.text(), "b.mp3");
-    key(Qt::Key_Home);
-    key(Qt::Key_Left);   // already at the top: no move, no event
-    EXPECT_EQ(list->ItemIndex(), 0);
-    EXPECT_EQ(clicks, 5);
+    const struct {
+        Qt::Key key;
+        int row;
+        int clicks;
+    } steps[] = {
+        {Qt::Key_End, 4, 1},  {Qt::Key_Left, 3, 2}, {Qt::Key_Left, 2, 3}, {Qt::Key_Right, 3, 4},
+        {Qt::Key_Home, 0, 5}, {Qt::Key_Left, 0, 5},   // already at the top: no move, no event
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        key(step.key);
+        EXPECT_EQ(list->ItemIndex(), step.row);
+        EXPECT_EQ(clicks, step.clicks);
+    }
+    EXPECT_EQ(edit.text(), ".hidden.mp3");
 }
 
 TEST_F(FileList, TypeAheadFiresEvenOnTheSelectedRowAndBackspaceSelectsTheFirst)
