@@ -133,7 +133,9 @@ void applyLayoutData(QWidget* form)
     const QList<QWidget*> children = form->findChildren<QWidget*>();
     for (QWidget* w : children) {
         if (hasOwnFont(w)) {
-            QFont f = layoutFont(w, pxFactor);
+            // The screen's density reaches the controls' own fonts through
+            // the measured window font alone.
+            QFont f = layoutFont(w, 1.0);
             if (scale != 1.0)
                 f.setPixelSize(scaled(f.pixelSize()));
             w->setFont(f);

@@ -116,6 +116,21 @@ TEST(LayoutData, LargerWindowFontScalesEveryDeclaredWidgetAndOwnFonts)
     EXPECT_EQ(f.inner->font().pixelSize(), s(11));
 }
 
+TEST(LayoutData, AnotherDensityScalesTheWindowFontAndThroughItEverythingElse)
+{
+    // Laid out at 72 pixels per inch, shown on the test screen's 96.
+    Form f(11);
+    f.window.setProperty("PixelsPerInch", 72);
+    applyLayoutData(&f.window);
+    EXPECT_EQ(f.window.font().pixelSize(), 15) << "11 px times 96 / 72";
+    const double k = double(QFontMetrics(f.window.font()).height()) / 13;
+    ASSERT_NE(k, 1.0);
+    auto s = [k](int v) { return int(std::lround(v * k)); };
+    EXPECT_EQ(f.window.size(), QSize(s(200), s(100)));
+    EXPECT_EQ(f.inner->geometry(), QRect(s(13), s(26), s(40), s(13)));
+    EXPECT_EQ(f.inner->font().pixelSize(), s(11)) << "a control's own font is scaled once";
+}
+
 TEST(LayoutData, RightAnchoredWidgetKeepsItsDistanceToTheRightEdge)
 {
     Form f(11);
