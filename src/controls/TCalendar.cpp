@@ -176,7 +176,7 @@ void TCalendar::paintEvent(QPaintEvent*)
             QColor textColor = pal.color(QPalette::WindowText);
             if (row == 0) {
                 p.fillRect(cell, systemColor(SystemColor::clBtnFace));
-                drawEdge(p, cell.adjusted(0, 0, -1, -1), light, dark);
+                drawEdge(p, cell, light, dark);
             } else {
                 const bool selected = row == m_row && col == m_col;
                 p.fillRect(cell, selected ? systemColor(SystemColor::clHighlight) : face);
@@ -193,9 +193,10 @@ void TCalendar::paintEvent(QPaintEvent*)
             p.drawText(cell, Qt::AlignCenter, cellText(row, col));
         }
     }
-    // Sunken client edge.
-    drawEdge(p, rect().adjusted(0, 0, -1, -1), dark, light);
-    drawEdge(p, rect().adjusted(1, 1, -2, -2), pal.color(QPalette::Shadow), pal.color(QPalette::Midlight));
+    // Sunken client edge, on the control's outermost two pixels (a QRect's
+    // right and bottom are its last pixels).
+    drawEdge(p, rect(), dark, light);
+    drawEdge(p, rect().adjusted(1, 1, -1, -1), pal.color(QPalette::Shadow), pal.color(QPalette::Midlight));
 }
 
 void TCalendar::keyPressEvent(QKeyEvent* e)

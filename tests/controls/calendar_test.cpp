@@ -394,6 +394,26 @@ TEST_F(CalendarMouse, PaintsCellsInTheirColours)
     EXPECT_EQ(pixel(image, QPoint(plain.right() + 1, plain.center().y())), QColor(128, 128, 128));
     EXPECT_EQ(pixel(image, selected.topLeft() + QPoint(2, 2)), systemColor(SystemColor::clHighlight));
     EXPECT_EQ(framePixels(image, selected), 0) << "no focus frame";
+    // A raised header cell: light on its first column, dark on its last,
+    // the grid line right after it (seen above its text).
+    const QPalette& colours = calendar->palette();
+    const auto rgb = [&](QPoint p) { return image.pixel(p) & 0xffffff; };
+    const auto colour = [&](QPalette::ColorRole role) { return colours.color(role).rgb() & 0xffffff; };
+    const int aboveText = header.top() + 1;
+    EXPECT_EQ(rgb({header.left(), aboveText}), colour(QPalette::Light));
+    EXPECT_EQ(rgb({header.right(), aboveText}), colour(QPalette::Dark));
+    EXPECT_EQ(rgb({header.right() + 1, aboveText}), 0x808080u);
+    // The sunken client edge takes the control's outermost two pixels on
+    // every side.
+    const int midX = image.width() / 2, midY = image.height() / 2;
+    const int lastX = image.width() - 1, lastY = image.height() - 1;
+    EXPECT_EQ(rgb({0, midY}), colour(QPalette::Dark));
+    EXPECT_EQ(rgb({midX, 0}), colour(QPalette::Dark));
+    EXPECT_EQ(rgb({1, midY}), colour(QPalette::Shadow));
+    EXPECT_EQ(rgb({lastX, midY}), colour(QPalette::Light));
+    EXPECT_EQ(rgb({midX, lastY}), colour(QPalette::Light));
+    EXPECT_EQ(rgb({lastX - 1, midY}), colour(QPalette::Midlight));
+    EXPECT_EQ(rgb({midX, lastY - 1}), colour(QPalette::Midlight));
 
     calendar->setFocus();
     ASSERT_TRUE(waitUntil([&] { return calendar->hasFocus(); }));
