@@ -28,7 +28,7 @@ bool hasOwnFont(const QWidget* w)
 
 QFont layoutFont(const QWidget* w, double pxFactor)
 {
-    QFont f(installedFace(w->property("FontFamily").toString()));
+    QFont f(installedFace(w->property("FontFamily").toString(), w->property("FontBold").toBool()));
     f.setPixelSize(std::max(1, int(std::lround(w->property("FontPx").toInt() * pxFactor))));
     f.setBold(w->property("FontBold").toBool());
     f.setItalic(w->property("FontItalic").toBool());
@@ -93,19 +93,27 @@ private:
 
 } // namespace
 
-QString installedFace(const QString& layoutFace)
+QString installedFace(const QString& layoutFace, bool bold)
 {
     // Faces that stand in for the layouts' fonts, all with Cyrillic. Naming the
     // face itself lets the font database match it at once; a name that no
     // installed font has costs a fallback search for each style it is used in.
-    static const std::pair<QLatin1String, QLatin1String> faces[] = {
-        {QLatin1String("MS Sans Serif"), QLatin1String("DejaVu Sans")},
-        {QLatin1String("Arial Black"), QLatin1String("DejaVu Sans")},
-        {QLatin1String("Monotype Corsiva"), QLatin1String("Z003")},
+    // The bold of "MS Sans Serif" is a narrow one: DejaVu Sans Bold runs a
+    // tenth wider than the layout's bold texts were sized for (the label the
+    // about window shows would reach into the button beside it), its
+    // condensed cut fits.
+    static const struct {
+        QLatin1String name;
+        QLatin1String face;
+        QLatin1String boldFace;
+    } faces[] = {
+        {QLatin1String("MS Sans Serif"), QLatin1String("DejaVu Sans"), QLatin1String("DejaVu Sans Condensed")},
+        {QLatin1String("Arial Black"), QLatin1String("DejaVu Sans"), QLatin1String("DejaVu Sans")},
+        {QLatin1String("Monotype Corsiva"), QLatin1String("Z003"), QLatin1String("Z003")},
     };
-    for (const auto& [name, face] : faces) {
-        if (layoutFace.compare(name, Qt::CaseInsensitive) == 0)
-            return familyPreferringSfnt(face);
+    for (const auto& f : faces) {
+        if (layoutFace.compare(f.name, Qt::CaseInsensitive) == 0)
+            return familyPreferringSfnt(bold ? f.boldFace : f.face);
     }
     return familyPreferringSfnt(layoutFace);
 }

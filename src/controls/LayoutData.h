@@ -12,10 +12,11 @@ class QFont;
 
 void applyLayoutData(QWidget* form);
 
-// The installed face that draws a font the layouts name (FontFamily); other
-// names are returned as they are. Either carries a foundry ("Family [Foundry]")
-// when that picks a TrueType or OpenType copy over a Type 1 one.
-QString installedFace(const QString& layoutFace);
+// The installed face that draws a font the layouts name (FontFamily), in
+// regular or bold; other names are returned as they are. Either carries a
+// foundry ("Family [Foundry]") when that picks a TrueType or OpenType copy over
+// a Type 1 one.
+QString installedFace(const QString& layoutFace, bool bold);
 
 // The factor the layout is scaled by: measured height of "0" in the window font
 // over the design text height (1 when they are equal).

@@ -64,21 +64,25 @@ TEST(LayoutData, LayoutFontNamesAreDrawnInTheirInstalledFaces)
 {
     const struct {
         const char* layoutName;
+        bool bold;
         const char* face;
     } cases[] = {
-        {"MS Sans Serif", "DejaVu Sans"},
-        {"Arial Black", "DejaVu Sans"},
-        {"Monotype Corsiva", "Z003"},
-        {"monotype corsiva", "Z003"},
-        {"DejaVu Serif", "DejaVu Serif"},
+        {"MS Sans Serif", false, "DejaVu Sans"},
+        {"MS Sans Serif", true, "DejaVu Sans Condensed"},
+        {"Arial Black", true, "DejaVu Sans"},
+        {"Monotype Corsiva", true, "Z003"},
+        {"monotype corsiva", false, "Z003"},
+        {"DejaVu Serif", true, "DejaVu Serif"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.layoutName);
+        SCOPED_TRACE(std::string(c.layoutName) + (c.bold ? " bold" : ""));
         Form f(11);
         f.inner->setProperty("FontFamily", c.layoutName);
+        f.inner->setProperty("FontBold", c.bold);
         applyLayoutData(&f.window);
         EXPECT_EQ(f.inner->property("FontFamily").toString(), QString::fromUtf8(c.layoutName))
             << "the layout keeps its name";
+        EXPECT_EQ(f.inner->font().bold(), c.bold);
         EXPECT_EQ(testing_support::withoutFoundry(f.inner->font().family()), QString::fromUtf8(c.face));
         EXPECT_EQ(testing_support::drawnFace(f.inner->font()), QString::fromUtf8(c.face)) << "face not installed";
     }

@@ -75,7 +75,7 @@ TEST(MinimizeName, ShortPaths)
 
 TEST(MinimizeName, FitsTheLabelInItsFont)
 {
-    QFont font(installedFace(QStringLiteral("MS Sans Serif")));
+    QFont font(installedFace(QStringLiteral("MS Sans Serif"), true));
     font.setPixelSize(11);
     font.setBold(true);
     const QFontMetrics metrics(font);

@@ -103,6 +103,8 @@ protected:
         EXPECT_EQ(main().SpeedButton2->Caption(), QStringLiteral("Вихід"));
         EXPECT_EQ(main().SpeedButton2->palette().color(QPalette::ButtonText), clMaroon);
         EXPECT_TRUE(main().Label2->isVisible());
+        // The label, sized to its text, stays clear of the button beside it.
+        EXPECT_LT(main().Label2->geometry().right(), main().SpeedButton2->geometry().left());
     }
 
     FixedClock clock{QDate(2022, 1, 15)};

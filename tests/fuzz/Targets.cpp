@@ -128,7 +128,7 @@ void checkMatch(const QByteArray& pattern, const QByteArray& name)
 
 QFont labelFont()
 {
-    QFont font(installedFace(QStringLiteral("MS Sans Serif")));
+    QFont font(installedFace(QStringLiteral("MS Sans Serif"), true));
     font.setPixelSize(11);
     font.setBold(true);
     return font;
