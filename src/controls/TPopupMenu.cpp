@@ -196,10 +196,18 @@ bool TPopupMenu::eventFilter(QObject* watched, QEvent* e)
     if (!m_window || !watched->isWidgetType())
         return false;
     auto* receiver = static_cast<QWidget*>(watched);
-    if (receiver->window() != m_window)
-        return false;
+    QWidget* dropDown = nullptr;
+    if (receiver->window() != m_window) {
+        // A selector's open list is a popup window of its own; the keys go
+        // there while the main window stays the active one.
+        QWidget* popup = receiver->window();
+        if (popup == this || popup->windowType() != Qt::Popup || !popup->parentWidget()
+            || popup->parentWidget()->window() != m_window || type == QEvent::ContextMenu)
+            return false;
+        dropDown = popup;
+    }
     bool eaten = false;
-    guard::run([&] { eaten = filterWindowEvent(receiver, e); });
+    guard::run([&] { eaten = filterWindowEvent(receiver, e, dropDown); });
     return eaten;
 }
 
@@ -221,7 +229,7 @@ bool TPopupMenu::filterRightPress(const QMouseEvent* press)
     return true;
 }
 
-bool TPopupMenu::filterWindowEvent(QWidget* receiver, QEvent* e)
+bool TPopupMenu::filterWindowEvent(QWidget* receiver, QEvent* e, QWidget* dropDown)
 {
     const QPoint clientTopLeft = m_window->mapToGlobal(QPoint(0, 0));
     if (e->type() == QEvent::ContextMenu) {
@@ -246,6 +254,8 @@ bool TPopupMenu::filterWindowEvent(QWidget* receiver, QEvent* e)
         = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const bool menuKey = (key->key() == Qt::Key_Menu && state == Qt::NoModifier)
                          || (key->key() == Qt::Key_F10 && state == Qt::ShiftModifier);
+    if (dropDown && menuKey)
+        return false;
     if (!menuKey && (!m_window->isActiveWindow() || !shortcutEntry(key)))
         return false;
     if (e->type() == QEvent::ShortcutOverride) {
@@ -254,10 +264,14 @@ bool TPopupMenu::filterWindowEvent(QWidget* receiver, QEvent* e)
         e->accept();
         return true;
     }
-    if (menuKey)
+    if (menuKey) {
         Popup(clientTopLeft);
-    else
+    } else {
+        // An open list closes, as it does when anything else is clicked.
+        if (dropDown)
+            dropDown->close();
         IsShortCut(key);
+    }
     return true;
 }
 

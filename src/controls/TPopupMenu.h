@@ -46,7 +46,9 @@ protected:
 private:
     QAction* shortcutEntry(const QKeyEvent* key) const;
     bool filterRightPress(const QMouseEvent* press);
-    bool filterWindowEvent(QWidget* receiver, QEvent* e);
+    // dropDown: the open list of one of the window's selectors that the event
+    // went to, or null for an event to a control of the window itself.
+    bool filterWindowEvent(QWidget* receiver, QEvent* e, QWidget* dropDown);
     bool chooseByFirstLetter(const QKeyEvent* key);
     void rethinkHotkeys();
 

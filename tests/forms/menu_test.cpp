@@ -1,6 +1,7 @@
 // The main window's context menu and its animation: the entries, opening over
 // every control, the shortcuts and their precedence over the edit box, the
 // keys of the open menu, and the animation's stop and restart.
+#include "controls/TCustomComboBox.h"
 #include "forms/unit1.h"
 #include "forms/unit3.h"
 #include "ui_unit1.h"
@@ -225,6 +226,32 @@ TEST_F(MainMenu, ShortcutsBeatTheEditBoxAndMatchExactModifiers)
     EXPECT_EQ(edit->text(), before) << "the edit box cut";
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("clipboard"));
     EXPECT_TRUE(waitUntil([] { return !Form1->isVisible(); })) << "the program did not end";
+}
+
+TEST_F(MainMenu, ShortcutsWorkWhileASelectorsListIsOpen)
+{
+    for (TCustomComboBox* selector : {static_cast<TCustomComboBox*>(ui().FilterComboBox1),
+                                      static_cast<TCustomComboBox*>(ui().DriveComboBox1)}) {
+        SCOPED_TRACE(selector->objectName().toStdString());
+        Form1->START1Click();
+        ASSERT_TRUE(playing());
+        selector->setFocus();
+        selector->showPopup();
+        ASSERT_TRUE(waitUntil([] { return popup() != nullptr; }));
+        ASSERT_NE(popup(), menu());
+        ASSERT_EQ(QApplication::focusWidget()->window(), popup()) << "the keys go to the open list";
+        press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_FALSE(playing());
+        EXPECT_TRUE(waitUntil([] { return popup() == nullptr; })) << "the list stayed open";
+    }
+    // The menu keys are the open list's own: they open no menu over it.
+    ui().FilterComboBox1->showPopup();
+    ASSERT_TRUE(waitUntil([] { return popup() != nullptr; }));
+    QWidget* list = popup();
+    press(Qt::Key_F10, Qt::ShiftModifier);
+    QTest::qWait(50);
+    EXPECT_EQ(popup(), list);
+    list->close();
 }
 
 TEST_F(MainMenu, ShortcutsDeadWhileTheAboutWindowIsActive)
