@@ -7,11 +7,19 @@
 TCustomComboBox::TCustomComboBox(QWidget* parent) : QComboBox(parent)
 {
     setEditable(false);
+    // The focus comes by click and Tab, not by the wheel: a notch over a
+    // closed selector changes its row and leaves the focus where it was.
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &QComboBox::activated, this, [this](int row) { guard::run([this, row] { choose(row); }); });
 }
 
 void TCustomComboBox::keyPressEvent(QKeyEvent* e)
 {
+    // Alt+Up opens the list as Alt+Down does, and chooses nothing.
+    if (e->key() == Qt::Key_Up && (e->modifiers() & Qt::AltModifier)) {
+        showPopup();
+        return;
+    }
     if (!TypeAhead::takes(e))
         return QComboBox::keyPressEvent(e);
     guard::run([&] {

@@ -2,7 +2,7 @@
 // What the drive and filter selectors share: a drop-down list that is not
 // editable, whose rows are chosen with the mouse, the navigation keys or by
 // typed prefix (500 ms rule; Backspace only shortens the prefix). Typing
-// never opens the drop-down.
+// never opens the drop-down; Alt+Up, Alt+Down and F4 do.
 #include "controls/TypeAhead.h"
 
 #include <QComboBox>

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 using namespace testing_support;
 
@@ -206,6 +208,38 @@ TEST_F(FilterSelector, ChoosingARowListsItsMaskUnlessInForce)
     EXPECT_EQ(files->Items(0), "a.mp3");
     EXPECT_EQ(files->ItemIndex(), -1);
     EXPECT_EQ(edit.text(), "*.mp3");
+}
+
+TEST_F(FilterSelector, AltUpAndAltDownOpenTheListAndChooseNothing)
+{
+    choose(2);
+    filter.setFocus();
+    for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down}) {
+        SCOPED_TRACE(key == Qt::Key_Up ? "Alt+Up" : "Alt+Down");
+        QTest::keyClick(&filter, key, Qt::AltModifier);
+        EXPECT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        EXPECT_EQ(filter.ItemIndex(), 2);
+        EXPECT_EQ(files->Mask(), "*.mid");
+        filter.hidePopup();
+        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+    }
+}
+
+TEST_F(FilterSelector, TheWheelChangesTheRowWithoutTakingTheFocus)
+{
+    filter.activateWindow();
+    ASSERT_TRUE(waitUntil([this] { return filter.isActiveWindow(); }));
+    filter.clearFocus();
+    const QPointF at(filter.width() / 2.0, filter.height() / 2.0);
+    // As the window system delivers it, so that the toolkit applies the
+    // control's focus policy.
+    QWheelEvent notch(at, filter.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&notch);
+    qApp->notify(&filter, &notch);
+    EXPECT_EQ(filter.ItemIndex(), 1);
+    EXPECT_EQ(files->Mask(), "*.mp3");
+    EXPECT_FALSE(filter.hasFocus());
 }
 
 TEST_F(FilterSelector, TypeAheadChoosesRows)
