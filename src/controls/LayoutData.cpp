@@ -28,9 +28,10 @@ bool hasOwnFont(const QWidget* w)
 
 QFont layoutFont(const QWidget* w, double pxFactor)
 {
-    QFont f(installedFace(w->property("FontFamily").toString(), w->property("FontBold").toBool()));
+    const bool bold = w->property("FontBold").toBool();
+    QFont f(installedFace(w->property("FontFamily").toString(), bold));
     f.setPixelSize(std::max(1, int(std::lround(w->property("FontPx").toInt() * pxFactor))));
-    f.setBold(w->property("FontBold").toBool());
+    f.setBold(bold);
     f.setItalic(w->property("FontItalic").toBool());
     return f;
 }
