@@ -95,6 +95,9 @@ void Device::open(const std::string& fileName, std::uint32_t seq)
     m_playbin = m_pipeline->element();
     g_object_set(m_playbin, "uri", uri, nullptr);
     g_free(uri);
+    gchar* title = g_filename_display_basename(fileName.c_str());
+    m_title = title;
+    g_free(title);
 
     m_pipeline->setBusHandler(&Device::onBusMessage, this);
     m_openTimer = g_timeout_add(guint(m_settings.prerollTimeoutMs), &Device::onOpenTimeout, this);
@@ -267,6 +270,8 @@ void Device::finishOpen()
     }
     m_hasVideo = videoStreams > 0;
     m_phase = Phase::Ready;
+    if (m_hasVideo)
+        m_pipeline->showVideo(m_title);
     p::Message reply = Host::replyTo(m_openSeq, m_id);
     capabilities(reply.values[p::kCapsBits], reply.values[p::kCapsDeviceType]);
     status(p::kLength, reply.values[p::kOpenLength]);

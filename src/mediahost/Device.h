@@ -2,7 +2,8 @@
 // One opened media device of the host: a pipeline lent by the host, and the
 // state that the media commands report (mode, position at the end, pending
 // notify). Everything here runs on the host's main thread; the only code that
-// runs on GStreamer's streaming threads is the pipeline's element-setup hook.
+// runs on GStreamer's streaming threads is the pipeline's: its element-setup hook
+// and the video sink's request for a window.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,6 +96,7 @@ private:
     std::int64_t m_lengthMs = 0;
     std::int64_t m_positionMs = 0;
     std::int64_t m_fileBytes = 0;
+    std::string m_title;   // the file's name, for the video window
     bool m_lengthKnown = false;
     std::string m_missingPlugin;
     bool m_redirected = false;

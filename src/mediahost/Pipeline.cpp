@@ -1,6 +1,10 @@
 #include "mediahost/Pipeline.h"
 
+#include <gst/video/video.h>
+#include <gst/video/videooverlay.h>
+
 #include "mediahost/Device.h"
+#include "mediahost/VideoWindows.h"
 
 namespace mediahost {
 
@@ -24,6 +28,32 @@ GstElement* makeSink(const std::string& description)
     return sink;
 }
 
+// The size the picture is meant to be seen at on square pixels: its height
+// kept where the aspect ratio allows, as the X video sinks size their own
+// windows.
+bool displaySize(GstCaps* caps, int& width, int& height)
+{
+    GstVideoInfo info;
+    if (!caps || !gst_video_info_from_caps(&info, caps) || info.width <= 0 || info.height <= 0)
+        return false;
+    guint num = 0, den = 0;
+    if (!gst_video_calculate_display_ratio(&num, &den, guint(info.width), guint(info.height), guint(info.par_n),
+                                           guint(info.par_d), 1, 1)
+        || num == 0 || den == 0) {
+        width = info.width;
+        height = info.height;
+        return true;
+    }
+    if (guint(info.height) % den == 0 || guint(info.width) % num != 0) {
+        height = info.height;
+        width = int(guint64(info.height) * num / den);
+    } else {
+        width = info.width;
+        height = int(guint64(info.width) * den / num);
+    }
+    return width > 0 && height > 0;
+}
+
 } // namespace
 
 std::unique_ptr<Pipeline> Pipeline::make(const DeviceSettings& settings)
@@ -42,6 +72,7 @@ std::unique_ptr<Pipeline> Pipeline::make(const DeviceSettings& settings)
     g_signal_connect(playbin, "element-setup", G_CALLBACK(&Pipeline::onElementSetup), pipeline.get());
     GstBus* bus = gst_element_get_bus(playbin);
     pipeline->m_busWatch = gst_bus_add_watch(bus, &Pipeline::onBusMessage, pipeline.get());
+    gst_bus_set_sync_handler(bus, &Pipeline::onSyncMessage, pipeline.get(), nullptr);
     gst_object_unref(bus);
     return pipeline;
 }
@@ -54,8 +85,14 @@ Pipeline::~Pipeline()
 {
     if (m_busWatch)
         g_source_remove(m_busWatch);
+    GstBus* bus = gst_element_get_bus(m_playbin);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
     g_signal_handlers_disconnect_by_data(m_playbin, this);
     gst_object_unref(m_playbin);
+    // The sinks are gone with the playbin; the window can go too.
+    if (m_videoWindow)
+        VideoWindows::instance()->destroy(m_videoWindow);
 }
 
 void Pipeline::setBusHandler(BusHandler handler, void* data)
@@ -72,9 +109,60 @@ gboolean Pipeline::onBusMessage(GstBus*, GstMessage* message, gpointer self)
     return G_SOURCE_CONTINUE;
 }
 
+// A video sink asks for its window on a streaming thread, before it draws the
+// first picture; it gets one of the host's.
+GstBusSyncReply Pipeline::onSyncMessage(GstBus*, GstMessage* message, gpointer self)
+{
+    if (!gst_is_video_overlay_prepare_window_handle_message(message))
+        return GST_BUS_PASS;
+    auto* p = static_cast<Pipeline*>(self);
+    std::uint32_t window = 0;
+    {
+        std::lock_guard lock(p->m_windowLock);
+        VideoWindows* windows = VideoWindows::instance();
+        if (!p->m_videoWindow && windows)
+            p->m_videoWindow = windows->create();
+        window = p->m_videoWindow;
+    }
+    // Without one the sink opens its own.
+    if (window)
+        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message)), window);
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+}
+
+void Pipeline::showVideo(const std::string& title)
+{
+    std::uint32_t window = 0;
+    {
+        std::lock_guard lock(m_windowLock);
+        window = m_videoWindow;
+    }
+    if (!window)
+        return;
+    GstPad* pad = nullptr;
+    g_signal_emit_by_name(m_playbin, "get-video-pad", 0, &pad);
+    if (!pad)
+        return;
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    int width = 0, height = 0;
+    const bool sized = displaySize(caps, width, height);
+    if (caps)
+        gst_caps_unref(caps);
+    gst_object_unref(pad);
+    if (!sized)
+        return;
+    VideoWindows::instance()->show(window, width, height, title);
+    m_videoShown = true;
+}
+
 void Pipeline::reset()
 {
     gst_element_set_state(m_playbin, GST_STATE_NULL);
+    if (m_videoShown) {
+        m_videoShown = false;
+        VideoWindows::instance()->hide(m_videoWindow);
+    }
     std::lock_guard lock(m_typeLock);
     m_typeName.clear();
 }

@@ -1,11 +1,12 @@
 #pragma once
-// A playbin with the host's sinks, its bus watch, and the type that typefind
-// found in it.
+// A playbin with the host's sinks, its bus watch, the type that typefind
+// found in it, and the window its video plays in.
 // A pipeline outlives the device that plays on it: a closed device that
 // played without an error gives its pipeline back to the host, which hands it
 // to the next open. A fresh playbin first builds its list of decoder
 // factories from the plugin registry and its sink chains, most of the time an
 // open of a short file takes; a used one, back in NULL, has them already.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,12 +37,18 @@ public:
     // The media type of the file, as the first typefind reported it; empty
     // until then.
     std::string foundType();
-    // Ready for another file: the playbin is in NULL and the type forgotten.
+    // Ready for another file: the playbin is in NULL, the type forgotten and
+    // the video window hidden.
     void reset();
+    // Once prerolled: shows the window the video sink draws in, at the size
+    // the picture is meant to be seen, named `title` (UTF-8). Nothing when
+    // the sink asked for no window.
+    void showVideo(const std::string& title);
 
 private:
     Pipeline(GstElement* playbin, std::string soundFont);
     static gboolean onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+    static GstBusSyncReply onSyncMessage(GstBus* bus, GstMessage* message, gpointer self);
     static void onElementSetup(GstElement* playbin, GstElement* element, gpointer self);
     static void onHaveType(GstElement* typefind, guint probability, GstCaps* caps, gpointer self);
 
@@ -52,6 +59,12 @@ private:
     void* m_busData = nullptr;
     std::mutex m_typeLock;
     std::string m_typeName;   // written by typefind on a streaming thread
+    // Made when a sink first asks for a window (on a streaming thread) and
+    // kept for the playbin's life: a sink may hold on to the window it was
+    // given across files.
+    std::mutex m_windowLock;
+    std::uint32_t m_videoWindow = 0;
+    bool m_videoShown = false;   // main thread only
 };
 
 } // namespace mediahost

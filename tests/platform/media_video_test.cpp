@@ -1,6 +1,8 @@
-// Video plays in the host's own window (the video sink's), on a real X server;
-// closing the device closes the window. Also: with the desktop's default sound
-// output (none here, or a real one) playback still runs in real time.
+// Video plays in a window of the host's own on a real X server: named after
+// the file, at the picture's size, never taking the keyboard focus, hidden
+// (playback going on) when the user closes it, and gone from the screen when
+// the device closes. Also: with the desktop's default sound output (none here,
+// or a real one) playback still runs in real time.
 #include "platform/media/MciClient.h"
 #include "support/MediaTestSupport.h"
 
@@ -8,7 +10,15 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSize>
 #include <QStandardPaths>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 using namespace media_test;
 using mci::Notify;
@@ -38,19 +48,6 @@ public:
         m_process.waitForFinished(5000);
     }
     const QByteArray& display() const { return m_display; }
-    // The names of the top-level windows, from xwininfo.
-    QStringList windows() const
-    {
-        QProcess info;
-        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), QString::fromLatin1(m_display),
-                                                QStringLiteral("-root"), QStringLiteral("-children")});
-        info.waitForFinished(10000);
-        QStringList found;
-        for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n')))
-            if (line.trimmed().startsWith(QLatin1String("0x")))
-                found << line.trimmed();
-        return found;
-    }
 
 private:
     QProcess m_process;
@@ -66,31 +63,219 @@ private:
     QByteArray m_old;
 };
 
-TEST(MediaVideo, VideoShowsInTheSinkWindowWhichClosesWithTheDevice)
+// What a window manager would read of the top-level windows, over a
+// connection of the test's own. There is no window manager: top-level
+// windows are the root window's children.
+class Windows {
+public:
+    explicit Windows(const QByteArray& display)
+    {
+        int number = 0;
+        m_c = xcb_connect(display.constData(), &number);
+        if (xcb_connection_has_error(m_c))
+            return;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_c));
+        for (int i = 0; i < number && it.rem; ++i)
+            xcb_screen_next(&it);
+        m_root = it.rem ? it.data->root : 0;
+    }
+    ~Windows() { xcb_disconnect(m_c); }
+    bool ok() const { return m_root != 0; }
+
+    std::vector<xcb_window_t> shown() const
+    {
+        std::vector<xcb_window_t> found;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr);
+        if (!tree)
+            return found;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, children[i]), nullptr);
+            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE)
+                found.push_back(children[i]);
+            std::free(a);
+        }
+        std::free(tree);
+        return found;
+    }
+    // The one shown window that is not in `before`; 0 unless exactly one.
+    xcb_window_t newOne(const std::vector<xcb_window_t>& before) const
+    {
+        xcb_window_t found = 0;
+        for (xcb_window_t w : shown()) {
+            if (std::find(before.begin(), before.end(), w) != before.end())
+                continue;
+            if (found)
+                return 0;
+            found = w;
+        }
+        return found;
+    }
+    QByteArray property(xcb_window_t w, const char* name) const
+    {
+        xcb_get_property_reply_t* r =
+            xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, w, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        QByteArray value;
+        if (r)
+            value = QByteArray(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+        std::free(r);
+        return value;
+    }
+    std::vector<std::uint32_t> numbers(xcb_window_t w, const char* name) const
+    {
+        const QByteArray raw = property(w, name);
+        std::vector<std::uint32_t> values(std::size_t(raw.size()) / 4);
+        std::memcpy(values.data(), raw.constData(), values.size() * 4);
+        return values;
+    }
+    QSize size(xcb_window_t w) const
+    {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, w), nullptr);
+        const QSize s = g ? QSize(g->width, g->height) : QSize();
+        std::free(g);
+        return s;
+    }
+    // How many of the window's pixels are not black, inferior windows
+    // included: the picture drawn into it.
+    int litPixels(xcb_window_t w) const
+    {
+        const QSize s = size(w);
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            m_c, xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, std::uint16_t(s.width()), std::uint16_t(s.height()), ~0u),
+            nullptr);
+        int lit = 0;
+        if (image) {
+            const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image));
+            for (int i = 0; i < xcb_get_image_data_length(image) / 4; ++i)
+                lit += (data[i] & 0xFFFFFF) != 0;
+        }
+        std::free(image);
+        return lit;
+    }
+    // What the window manager sends when the user closes the window.
+    void askToClose(xcb_window_t w) const
+    {
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = w;
+        m.type = atom("WM_PROTOCOLS");
+        m.data.data32[0] = atom("WM_DELETE_WINDOW");
+        m.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+        xcb_flush(m_c);
+    }
+    xcb_atom_t atom(const char* name) const
+    {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : 0;
+        std::free(r);
+        return a;
+    }
+
+private:
+    xcb_connection_t* m_c = nullptr;
+    xcb_window_t m_root = 0;
+};
+
+// A clip whose pixels are twice as wide as high, made with GStreamer's tools.
+QByteArray wideClip(const testing_support::TempDir& dir)
+{
+    const QString path = dir.path() + QStringLiteral("/wide pixels.avi");
+    const int code = QProcess::execute(QStringLiteral("gst-launch-1.0"),
+        {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=10"), QStringLiteral("pattern=ball"),
+         QStringLiteral("!"), QStringLiteral("video/x-raw,width=64,height=48,pixel-aspect-ratio=2/1,framerate=10/1"),
+         QStringLiteral("!"), QStringLiteral("jpegenc"), QStringLiteral("!"), QStringLiteral("avimux"), QStringLiteral("!"),
+         QStringLiteral("filesink"), QStringLiteral("location=") + path});
+    return code == 0 ? QFile::encodeName(path) : QByteArray();
+}
+
+// The default sink (a GL one where the server has GL, which Xvfb has) and the
+// plain X one: both draw into the window they are given.
+class MediaVideo : public testing::TestWithParam<const char*> {};
+
+TEST_P(MediaVideo, PlaysInAWindowOfTheHostsOwnThatNeverTakesTheFocus)
 {
     XServer x;
     if (x.display().isEmpty())
         GTEST_SKIP() << "no Xvfb";
     Display display(x.display());
+    Windows windows(x.display());
+    ASSERT_TRUE(windows.ok());
+    testing_support::TempDir dir;
+    const QByteArray wide = wideClip(dir);
+    ASSERT_FALSE(wide.isEmpty()) << "gst-launch-1.0 could not make the clip";
+
     mci::HostOptions options = headlessOptions();
-    options.videoSink.clear();   // the default sink: a window on the X server
+    options.videoSink = QString::fromLatin1(GetParam());
     mci::MciClient client(options);
     Recorder recorder(client);
-    const int before = int(x.windows().size());
+    const std::vector<xcb_window_t> before = windows.shown();
 
-    for (const char* file : {"clip.avi", "clip.mpg"}) {
+    struct Case {
+        QByteArray path;
+        const char* title;
+        QSize size;   // at square pixels
+    };
+    const Case cases[] = {
+        {fixturePath("clip.avi"), "clip.avi", QSize(96, 72)},
+        {fixturePath("clip.mpg"), "clip.mpg", QSize(96, 64)},
+        {wide, "wide pixels.avi", QSize(128, 48)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
         mci::DeviceId id = 0;
-        ASSERT_EQ(client.open(fixturePath(file), id), 0u) << file;
+        ASSERT_EQ(client.open(c.path, id), 0u);
         mci::Capabilities caps;
         ASSERT_EQ(client.capabilities(id, caps), 0u);
         EXPECT_TRUE(caps.hasVideo);
-        ASSERT_TRUE(waitUntil([&] { return int(x.windows().size()) > before; })) << file;
+
+        // Exactly one window more: the sink drew into the host's, it made none.
+        xcb_window_t video = 0;
+        ASSERT_TRUE(waitUntil([&] { return (video = windows.newOne(before)) != 0; }));
+        EXPECT_EQ(windows.property(video, "_NET_WM_NAME"), QByteArray(c.title));
+        EXPECT_EQ(windows.size(video), c.size);
+        const std::vector<std::uint32_t> hints = windows.numbers(video, "WM_HINTS");
+        ASSERT_GE(hints.size(), 2u);
+        EXPECT_TRUE(hints[0] & 1) << "no input hint";
+        EXPECT_EQ(hints[1], 0u) << "the window accepts the focus";
+        EXPECT_EQ(windows.numbers(video, "_NET_WM_USER_TIME"), std::vector<std::uint32_t>{0});
+        const std::vector<std::uint32_t> protocols = windows.numbers(video, "WM_PROTOCOLS");
+        EXPECT_NE(std::find(protocols.begin(), protocols.end(), windows.atom("WM_DELETE_WINDOW")), protocols.end());
+        EXPECT_EQ(windows.property(video, "WM_CLASS"), QByteArray("sonvel\0sonvel\0", 14));
+
         ASSERT_EQ(client.play(id, true), 0u);
-        ASSERT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }));
+        EXPECT_TRUE(waitUntil([&] { return windows.litPixels(video) > 0; })) << "nothing drawn in the window";
+        // Closed by the user: the window goes, the playback does not.
+        windows.askToClose(video);
+        EXPECT_TRUE(waitUntil([&] { return windows.shown() == before; }));
+        ASSERT_TRUE(waitUntil([&] { return !recorder.notices.empty(); }));
+        EXPECT_TRUE(recorder.has(id, Notify::Successful));
+        EXPECT_FALSE(recorder.has(id, Notify::Failure));
+        recorder.notices.clear();
         EXPECT_EQ(client.close(id), 0u);
-        EXPECT_TRUE(waitUntil([&] { return int(x.windows().size()) == before; })) << x.windows().join(QLatin1Char('\n')).toStdString();
+    }
+
+    // Closing the device takes the window off the screen, also when the
+    // user left it there; the next video shows it again.
+    for (int round = 0; round < 2; ++round) {
+        mci::DeviceId id = 0;
+        ASSERT_EQ(client.open(fixturePath("clip.avi"), id), 0u);
+        ASSERT_TRUE(waitUntil([&] { return windows.newOne(before) != 0; })) << round;
+        EXPECT_EQ(client.close(id), 0u);
+        EXPECT_TRUE(waitUntil([&] { return windows.shown() == before; })) << round;
+        // A file without a picture shows none.
+        ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
+        EXPECT_EQ(windows.shown(), before) << round;
+        EXPECT_EQ(client.close(id), 0u);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sinks, MediaVideo, testing::Values("", "ximagesink"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(*info.param ? info.param : "default");
+                         });
 
 TEST(MediaAudio, TheDefaultSoundOutputPlaysInRealTime)
 {
