@@ -133,6 +133,10 @@ TEST_F(Playback, SelectingAFilePlaysItAndTheIndicatorsFollowItToTheEnd)
     EXPECT_TRUE(select(QStringLiteral("tone.wav")).empty());
     EXPECT_EQ(player().FileName(), QFile::encodeName(dir.path() + QStringLiteral("/tone.wav")));
     EXPECT_EQ(ui().Edit1->text(), QStringLiteral("tone.wav"));
+    // Selected whole, shown only once the edit box has the focus.
+    EXPECT_EQ(ui().Edit1->selectedText(), QStringLiteral("tone.wav"));
+    EXPECT_FALSE(ui().Edit1->hasFocus());
+    EXPECT_EQ(pixelsOf(*ui().Edit1, form->palette().color(QPalette::Active, QPalette::Highlight)), 0);
     EXPECT_NE(player().DeviceID(), 0);
     EXPECT_EQ(shownButtons(), "P--");
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QImage>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -82,6 +83,16 @@ QString TempDir::dir(const QString& relative) const
     const QString path = m_path + QLatin1Char('/') + relative;
     QDir().mkpath(path);
     return path;
+}
+
+int pixelsOf(QWidget& widget, const QColor& colour)
+{
+    const QImage image = widget.grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += QColor(image.pixel(x, y)) == colour;
+    return n;
 }
 
 int countEntries(const QString& path)

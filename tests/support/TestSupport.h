@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests.
 #include <QByteArray>
+#include <QColor>
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <functional>
 #include <vector>
+
+class QWidget;
 
 namespace testing_support {
 
@@ -33,6 +36,9 @@ QString foundryOf(const QString& family);
 // The family of the face a font is drawn in, without the foundry the font
 // database adds when several files share the family.
 QString drawnFace(const QFont& font);
+
+// How many of the widget's pixels, as it draws itself now, are `colour`.
+int pixelsOf(QWidget& widget, const QColor& colour);
 
 // Processes events until `done` holds or the time runs out; returns done().
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
