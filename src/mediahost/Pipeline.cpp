@@ -54,6 +54,31 @@ bool displaySize(GstCaps* caps, int& width, int& height)
     return width > 0 && height > 0;
 }
 
+// Whether the window handle that `asker` wants is an X window. The asker is
+// the sink, or the playbin's sink bin asking for the sink inside. The GL sink
+// takes the handle of the windowing system it found, a Wayland surface where
+// there is a compositor; other sinks are not known to draw through X.
+bool drawsOnX(GstObject* asker)
+{
+    GstElement* sink = nullptr;
+    if (GST_IS_BIN(asker))
+        sink = gst_bin_get_by_interface(GST_BIN(asker), GST_TYPE_VIDEO_OVERLAY);
+    else if (GST_IS_ELEMENT(asker))
+        sink = GST_ELEMENT(gst_object_ref(asker));
+    if (!sink)
+        return false;
+    GstElementFactory* factory = gst_element_get_factory(sink);
+    const std::string name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
+    gst_object_unref(sink);
+    if (name == "ximagesink" || name == "xvimagesink")
+        return true;
+    if (name == "glimagesinkelement") {
+        const gchar* window = g_getenv("GST_GL_WINDOW");
+        return !g_getenv("WAYLAND_DISPLAY") && (!window || g_str_equal(window, "x11"));
+    }
+    return false;
+}
+
 } // namespace
 
 std::unique_ptr<Pipeline> Pipeline::make(const DeviceSettings& settings)
@@ -114,6 +139,8 @@ gboolean Pipeline::onBusMessage(GstBus*, GstMessage* message, gpointer self)
 GstBusSyncReply Pipeline::onSyncMessage(GstBus*, GstMessage* message, gpointer self)
 {
     if (!gst_is_video_overlay_prepare_window_handle_message(message))
+        return GST_BUS_PASS;
+    if (!drawsOnX(GST_MESSAGE_SRC(message)))
         return GST_BUS_PASS;
     auto* p = static_cast<Pipeline*>(self);
     std::uint32_t window = 0;

@@ -54,12 +54,20 @@ private:
     QByteArray m_display;
 };
 
-class Display {
+// An environment variable of the test process, and so of the host it starts.
+class ScopedEnv {
 public:
-    explicit Display(const QByteArray& value) : m_old(qgetenv("DISPLAY")) { qputenv("DISPLAY", value); }
-    ~Display() { qputenv("DISPLAY", m_old); }
+    ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)) { qputenv(name, value); }
+    ~ScopedEnv()
+    {
+        if (m_old.isNull())
+            qunsetenv(m_name);
+        else
+            qputenv(m_name, m_old);
+    }
 
 private:
+    const char* m_name;
     QByteArray m_old;
 };
 
@@ -200,7 +208,7 @@ TEST_P(MediaVideo, PlaysInAWindowOfTheHostsOwnThatNeverTakesTheFocus)
     XServer x;
     if (x.display().isEmpty())
         GTEST_SKIP() << "no Xvfb";
-    Display display(x.display());
+    ScopedEnv display("DISPLAY", x.display());
     Windows windows(x.display());
     ASSERT_TRUE(windows.ok());
     testing_support::TempDir dir;
@@ -276,6 +284,34 @@ INSTANTIATE_TEST_SUITE_P(Sinks, MediaVideo, testing::Values("", "ximagesink"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(*info.param ? info.param : "default");
                          });
+
+// Where a Wayland compositor may be, the GL sink takes a Wayland surface for
+// its handle, and an X window given as one would crash the host: it opens a
+// window of its own.
+TEST(MediaVideoWayland, TheGlSinkGetsNoXWindowWhereAWaylandSessionMayBe)
+{
+    XServer x;
+    if (x.display().isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    ScopedEnv display("DISPLAY", x.display());
+    Windows windows(x.display());
+    ASSERT_TRUE(windows.ok());
+    ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-none");   // none there: the sink draws through X after all
+    mci::HostOptions options = headlessOptions();
+    options.videoSink = QStringLiteral("glimagesink");
+    mci::MciClient client(options);
+    Recorder recorder(client);
+    const std::vector<xcb_window_t> before = windows.shown();
+
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open(fixturePath("clip.avi"), id), 0u);
+    xcb_window_t video = 0;
+    ASSERT_TRUE(waitUntil([&] { return (video = windows.newOne(before)) != 0; }));
+    EXPECT_NE(windows.property(video, "_NET_WM_NAME"), QByteArray("clip.avi")) << "the host's window was given";
+    ASSERT_EQ(client.play(id, true), 0u);
+    EXPECT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }));
+    EXPECT_EQ(client.close(id), 0u);
+}
 
 TEST(MediaAudio, TheDefaultSoundOutputPlaysInRealTime)
 {
