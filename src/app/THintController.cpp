@@ -64,8 +64,14 @@ void THintController::open()
 void THintController::close()
 {
     m_hideTimer.stop();
-    if (m_shown)
+    if (m_shown) {
         QToolTip::hideText();
+        // The toolkit's tip window lingers 300 ms after that; a hint goes at
+        // once.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowType() == Qt::ToolTip && w->isVisible() && w->inherits("QTipLabel"))
+                w->hide();
+    }
     m_shown = nullptr;
 }
 

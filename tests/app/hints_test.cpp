@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -88,12 +90,25 @@ TEST_F(Hints, WidgetWithoutShowHintNeverShowsOne)
     EXPECT_FALSE(QToolTip::isVisible());
 }
 
-TEST_F(Hints, KeyPressAndClickCloseTheHint)
+TEST_F(Hints, KeyPressClickAndLeavingCloseTheHintAtOnce)
 {
-    hover(hinted);
-    ASSERT_TRUE(waitUntil([&] { return controller.shownFor() == hinted; }, std::chrono::seconds(3)));
-    QTest::keyClick(hinted, Qt::Key_A);
-    EXPECT_EQ(controller.shownFor(), nullptr);
+    const std::function<void()> closers[] = {
+        [&] { QTest::keyClick(hinted, Qt::Key_A); },
+        [&] { QTest::mouseClick(hinted, Qt::LeftButton); },
+        [&] { hover(other); },
+    };
+    for (std::size_t i = 0; i < std::size(closers); ++i) {
+        // A new rest on the control opens it again.
+        hover(other);
+        rest(50);
+        hover(hinted);
+        ASSERT_TRUE(waitUntil([&] { return controller.shownFor() == hinted; }, std::chrono::seconds(3))) << i;
+        ASSERT_TRUE(QToolTip::isVisible()) << i;
+        closers[i]();
+        EXPECT_EQ(controller.shownFor(), nullptr) << i;
+        // Off the screen without another turn of the event loop.
+        EXPECT_FALSE(QToolTip::isVisible()) << i;
+    }
 }
 
 TEST_F(Hints, ToolkitTooltipsAreSuppressed)
