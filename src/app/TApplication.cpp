@@ -8,7 +8,10 @@
 #include "platform/ShowCommand.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPalette>
@@ -24,6 +27,28 @@
 TApplication* Application = nullptr;
 
 namespace {
+
+// A message box shows its text as it is: a file's name in a message is no
+// markup. It is also wide enough for the window manager to show its caption
+// whole beside the frame's icon and buttons, as the platform's message box
+// makes itself; the toolkit sizes the box to its text alone.
+void prepareBox(QMessageBox& box)
+{
+    box.setTextFormat(Qt::PlainText);
+    QFont captionFont = QApplication::font();
+    captionFont.setBold(true);
+    const QFontMetrics metrics(captionFont);
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 5 * metrics.height();
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    const int index = grid && buttons ? grid->indexOf(buttons) : -1;
+    if (index < 0)
+        return;
+    // In the buttons' cell, so that the box gains no row.
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), row, column, rows, columns);
+}
 
 QString messageOf(std::exception_ptr error, QString* className)
 {
@@ -161,6 +186,7 @@ void TApplication::showStartupError(std::exception_ptr error, void* place)
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
                     startupErrorText(className, module, imageOffset(place), message),
                     QMessageBox::Ok);
+    prepareBox(box);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
@@ -179,6 +205,7 @@ void TApplication::ShowException(std::exception_ptr error)
     QPointer<QWidget> window = QApplication::activeWindow();
     QPointer<QWidget> focus = QApplication::focusWidget();
     QMessageBox box(QMessageBox::Critical, Title, text, QMessageBox::Ok, window);
+    prepareBox(box);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
     if (window) {

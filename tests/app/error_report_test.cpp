@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
@@ -74,6 +75,24 @@ TEST(ErrorReport, ShowsStopBoxCaptionedWithTitleAndEndsTheHandler)
     EXPECT_EQ(boxes[0].text, QStringLiteral("File access denied."));
     EXPECT_EQ(boxes[0].icon, int(QMessageBox::Critical));
     EXPECT_EQ(boxes[0].buttons, QStringList{QStringLiteral("OK")});
+}
+
+// The box's text is shown as it stands, and a short one leaves the caption
+// room for the frame's icon and three buttons beside it.
+TEST(ErrorReport, TextShownAsItIsAndCaptionGivenRoom)
+{
+    const QString names[] = {QStringLiteral("<b>Loud"), QStringLiteral("R&lt;B"), QStringLiteral("<img src=x>")};
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int room = metrics.horizontalAdvance(QStringLiteral("Sonvel 7.07 KZ")) + 4 * metrics.height();
+    for (const QString& name : names) {
+        const auto boxes = collectBoxes([&] { guard::run([&] { throw EInOutError(name); }); });
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, name + QLatin1Char('.'));
+        EXPECT_EQ(boxes[0].textFormat, int(Qt::PlainText)) << name.toStdString();
+        EXPECT_GE(boxes[0].width, room) << name.toStdString();
+    }
 }
 
 TEST(ErrorReport, EmptyMessageGivesAnEmptyBox)
@@ -147,6 +166,7 @@ TEST(StartupFailure, ShowsApplicationErrorBoxAndClearsTheReference)
     EXPECT_EQ(form, nullptr);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Application Error"));
+    EXPECT_EQ(boxes[0].textFormat, int(Qt::PlainText));
     EXPECT_EQ(boxes[0].icon, int(QMessageBox::Critical));
     EXPECT_EQ(boxes[0].buttons, QStringList{QStringLiteral("OK")});
     const QRegularExpression shape(QStringLiteral(

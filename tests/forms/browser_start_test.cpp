@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QTest>
 
 using namespace testing_support;
@@ -54,6 +56,26 @@ TEST(BrowserStart, LinksListAndLabelAsTheLayoutSays)
         EXPECT_EQ(ui.DriveComboBox1->currentText(), ui.DriveComboBox1->currentText().toLower());
         EXPECT_EQ(ui.FileListBox1->ItemIndex(), -1);
         EXPECT_EQ(fs::currentDirectory(), bytesOf(dir.path()));
+    }
+    fs::setCurrentDirectory(start);
+}
+
+// A folder's name is shown as it is, never read as markup (a name such as
+// "<img src=x>" would have the label load a picture from the folder).
+TEST(BrowserStart, TheLabelShowsAFolderNameThatLooksLikeMarkupAsItIs)
+{
+    const QByteArray start = fs::currentDirectory();
+    TempDir dir;
+    const QString folder = dir.dir(QStringLiteral("<b>Loud &amp; <i>clear"));
+    fs::setCurrentDirectory(bytesOf(folder));
+    {
+        TForm1 form;
+        QLabel& label = *form.ui().Label1;
+        EXPECT_EQ(label.text(), folder);
+        // Drawn as text: as wide as the whole name in the label's font, where
+        // markup would draw only "Loud & clear" in bold and italics.
+        EXPECT_EQ(label.textFormat(), Qt::PlainText);
+        EXPECT_GE(label.sizeHint().width(), QFontMetrics(label.font()).horizontalAdvance(folder));
     }
     fs::setCurrentDirectory(start);
 }

@@ -31,6 +31,8 @@ std::vector<ShownBox> collectBoxes(const std::function<void()>& action)
         shown.caption = box->windowTitle();
         shown.text = box->text();
         shown.icon = int(box->icon());
+        shown.textFormat = int(box->textFormat());
+        shown.width = box->width();
         for (QAbstractButton* b : box->buttons())
             shown.buttons << b->text();
         boxes.push_back(shown);

@@ -20,6 +20,8 @@ struct ShownBox {
     QString text;
     int icon = 0;           // QMessageBox::Icon
     QStringList buttons;
+    int textFormat = 0;     // Qt::TextFormat
+    int width = 0;          // of the box's client area
 };
 
 // Runs `action`; every application-modal message box that opens meanwhile is
