@@ -7,6 +7,8 @@
 #include "forms/unit3.h"
 #include "platform/Guard.h"
 
+#include <QScreen>
+
 #include <cstdint>
 #include <optional>
 
@@ -19,7 +21,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TFo
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     applyLayoutData(this);
     setFixedSize(size());
-    move(311, 200);
+    // On the screen's own pixels: the toolkit's coordinates are scaled by the
+    // screen's pixel ratio at other densities.
+    const qreal ratio = screen() ? screen()->devicePixelRatio() : 1.0;
+    move(QPointF(311 / ratio, 200 / ratio).toPoint());
     bindEvents();
     linkControls();
     m_ui->FileListBox1->setFocus();

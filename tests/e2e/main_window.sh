@@ -22,4 +22,13 @@ xdotool key alt+F4
 e2e_wait_exit "$pid" || e2e_fail "Alt+F4 did not end the program"
 code=$E2E_EXIT_CODE
 [ "$code" = 0 ] || e2e_fail "exit code $code after Alt+F4"
+
+# At 144 dpi the toolkit scales its coordinates by 1.5; the window still asks
+# for its place in the screen's own pixels.
+xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t144\n')"
+e2e_start_player
+hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
+echo "$hints" | grep -q 'user specified location: 311, 200' || e2e_fail "place at 144 dpi: $hints"
+kill "$pid"
+wait "$pid" 2>/dev/null
 echo "ok"
