@@ -83,9 +83,9 @@ protected:
         drives->setDriveSource([this] {
             return std::vector<fs::Drive>{
                 {"/", fs::DriveType::Fixed, "/ [system]"},
-                {gone, fs::DriveType::Remote, QString::fromUtf8(gone).toLower() + " server:/gone"},
-                {volA, fs::DriveType::Fixed, QString::fromUtf8(volA).toLower() + " [a]"},
-                {volB, fs::DriveType::Removable, QString::fromUtf8(volB).toLower()},
+                {gone, fs::DriveType::Remote, QString::fromUtf8(gone) + " server:/gone"},
+                {volA, fs::DriveType::Fixed, QString::fromUtf8(volA) + " [a]"},
+                {volB, fs::DriveType::Removable, QString::fromUtf8(volB)},
             };
         });
         drives->setDirList(dirs.get());

@@ -53,7 +53,11 @@ TEST(BrowserStart, LinksListAndLabelAsTheLayoutSays)
         EXPECT_EQ(ui.DirectoryListBox1->Items(ui.DirectoryListBox1->Count() - 1), "clip.avi");
         EXPECT_GE(ui.DriveComboBox1->currentIndex(), 0);
         EXPECT_FALSE(ui.DriveComboBox1->Drive().isEmpty());
-        EXPECT_EQ(ui.DriveComboBox1->currentText(), ui.DriveComboBox1->currentText().toLower());
+        // The mount point as it is, the rest in lower case.
+        const QString row = ui.DriveComboBox1->currentText();
+        const QString point = QString::fromUtf8(ui.DriveComboBox1->Drive());
+        ASSERT_TRUE(row.startsWith(point)) << row.toStdString();
+        EXPECT_EQ(row.mid(point.size()), row.mid(point.size()).toLower());
         EXPECT_EQ(ui.FileListBox1->ItemIndex(), -1);
         EXPECT_EQ(fs::currentDirectory(), bytesOf(dir.path()));
     }

@@ -113,14 +113,14 @@ TEST(Drives, RowsByKindFromTheMountTable)
         rows << d.text;
     EXPECT_EQ(rows, QStringList({
                         "/ [root disk]",
-                        "/home [home]",
+                        "/Home [home]",
                         "/media/cdrom []",
-                        "/media/usb stick",
+                        "/media/USB Stick",
                         "/mnt/nas server:/export",
                         "/mnt/over []",
                         "/mnt/share //host/music",
                         "/mnt/ssh user@box:/srv",
-                        "/run/media/u/key []",
+                        "/run/media/u/Key []",
                         "/tmp []",
                     }));
     // Navigation keeps the mount point's own bytes.

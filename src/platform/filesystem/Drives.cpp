@@ -127,10 +127,12 @@ std::vector<Drive> drivesFromMounts(const std::vector<MountEntry>& mounts, Volum
         }
         Drive d;
         d.mountPoint = m.mountPoint;
-        QByteArray row = m.mountPoint;
+        // The rest of the row is in lower case; the mount point keeps its
+        // own, since another case would name another folder.
+        QByteArray rest;
         if (remote) {
             d.type = DriveType::Remote;
-            row += m.source.isEmpty() ? QByteArray(" []") : ' ' + m.source;
+            rest = m.source.isEmpty() ? QByteArray(" []") : ' ' + m.source;
         } else {
             const QByteArray device = m.major != 0 ? probe.deviceName(m.major, m.minor) : QByteArray();
             if (ram || device.startsWith("zram") || device.startsWith("ram"))
@@ -140,16 +142,17 @@ std::vector<Drive> drivesFromMounts(const std::vector<MountEntry>& mounts, Volum
             else if (m.major != 0 && probe.isRemovable(m.major, m.minor))
                 d.type = DriveType::Removable;
             if (d.type != DriveType::Removable)
-                row += " [" + probe.label(device) + ']';
+                rest = " [" + probe.label(device) + ']';
         }
-        d.text = QString::fromUtf8(row).toLower();
+        d.text = QString::fromUtf8(m.mountPoint) + QString::fromUtf8(rest).toLower();
         byMountPoint[m.mountPoint] = std::move(d);
     }
     std::vector<Drive> drives;
     for (auto& [point, drive] : byMountPoint)
         drives.push_back(std::move(drive));
     std::sort(drives.begin(), drives.end(), [](const Drive& a, const Drive& b) {
-        return a.text != b.text ? a.text < b.text : a.mountPoint < b.mountPoint;
+        const int order = a.text.compare(b.text, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.mountPoint < b.mountPoint;
     });
     return drives;
 }

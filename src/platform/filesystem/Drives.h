@@ -18,7 +18,7 @@ enum class DriveType { Removable, Fixed, CDRom, RamDisk, Remote };
 struct Drive {
     QByteArray mountPoint;   // the bytes to change directory to
     DriveType type = DriveType::Fixed;
-    QString text;            // the row: lower case
+    QString text;            // the row: the mount point, then the rest in lower case
 };
 
 // What sysfs and /dev say about block devices. The roots are parameters so
