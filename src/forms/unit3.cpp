@@ -7,12 +7,16 @@
 #include "controls/SystemColors.h"
 #include "forms/unit1.h"
 #include "platform/Exceptions.h"
+#include "platform/X11.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWheelEvent>
+#include <QWindow>
 
+#include <chrono>
+#include <optional>
 #include <utility>
 
 TAboutBox1* AboutBox1 = nullptr;
@@ -54,13 +58,17 @@ void TAboutBox1::centreOnScreen()
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    // With the native window in place the frame is known where the window
-    // system tells it before mapping; elsewhere the client size has to do.
+    // The frame is known before the window is mapped where the window manager
+    // tells it on request; elsewhere the client size has to do. With the
+    // native window made, a position is the client area's.
     winId();
+    const std::optional<QMargins> extents = x11::requestFrameExtents(windowHandle(), std::chrono::milliseconds(200));
+    // The manager's pixels are the screen's; the toolkit's are scaled by its ratio.
+    const QMargins frame = extents ? (QMarginsF(*extents) / screen->devicePixelRatio()).toMargins() : QMargins();
     const QRect area = screen->geometry();
-    const QSize outer = frameGeometry().size();
-    move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
-         area.y() + std::max(0, (area.height() - outer.height()) / 2));
+    const QSize outer = size().grownBy(frame);
+    move(area.x() + std::max(0, (area.width() - outer.width()) / 2) + frame.left(),
+         area.y() + std::max(0, (area.height() - outer.height()) / 2) + frame.top());
 }
 
 void TAboutBox1::Show()

@@ -1,7 +1,6 @@
 #include "platform/FramePresenter.h"
 
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
+#include "platform/X11.h"
 
 #include <xcb/xcb.h>
 
@@ -9,17 +8,6 @@
 #include <cstring>
 
 namespace {
-
-xcb_connection_t* currentConnection()
-{
-#if QT_CONFIG(xcb)
-    if (auto* app = qGuiApp) {
-        if (auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>())
-            return x11->connection();
-    }
-#endif
-    return nullptr;
-}
 
 // The pixmap format the server uses for `depth`: its bits per pixel, or 0.
 int bitsPerPixel(const xcb_setup_t* setup, int depth)
@@ -51,7 +39,7 @@ const xcb_visualtype_t* findVisual(const xcb_setup_t* setup, xcb_visualid_t id, 
 
 std::unique_ptr<FramePresenter> FramePresenter::create()
 {
-    xcb_connection_t* connection = currentConnection();
+    xcb_connection_t* connection = x11::connection();
     if (!connection || xcb_connection_has_error(connection))
         return nullptr;
     std::unique_ptr<FramePresenter> presenter(new FramePresenter);
@@ -63,7 +51,7 @@ FramePresenter::~FramePresenter()
 {
     // At exit the connection may be gone already; the server frees what a
     // closed connection held.
-    if (currentConnection() == m_connection)
+    if (x11::connection() == m_connection)
         unload();
 }
 

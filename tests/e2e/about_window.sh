@@ -53,11 +53,14 @@ e2e_activate "$main" || e2e_fail "the main window did not become active"
 click "$main" $author_x $author_y
 about=$(e2e_wait_window "$about_name") || e2e_fail "\"Автор\" did not show the about window"
 read -r x y < <(position "$about")
-# Centred as a framed window: the client lies within a frame's width of the
-# centred client rectangle.
-cx=$(( (screen_w - 430) / 2 )) cy=$(( (screen_h - 175) / 2 ))
-[ $(( x > cx ? x - cx : cx - x )) -le 20 ] && [ $(( y > cy ? y - cy : cy - y )) -le 40 ] \
-  || e2e_fail "about window at $x,$y, not centred near $cx,$cy"
+# Centred with its frame: the frame the window manager put around the client
+# area (left, right, top, bottom) is centred on the screen.
+read -r left right top bottom < <(xprop -id "$about" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
+[ -n "$bottom" ] || e2e_fail "no frame extents on the about window"
+fx=$(( x - left )) fy=$(( y - top ))
+cx=$(( (screen_w - 430 - left - right) / 2 )) cy=$(( (screen_h - 175 - top - bottom) / 2 ))
+[ $(( fx > cx ? fx - cx : cx - fx )) -le 1 ] && [ $(( fy > cy ? fy - cy : cy - fy )) -le 1 ] \
+  || e2e_fail "about window's frame at $fx,$fy, not centred at $cx,$cy"
 [ "$(xdotool search --onlyvisible --name "^${about_name}\$" | wc -l)" = 1 ] || e2e_fail "more than one about window"
 
 # The user drags it elsewhere, then closes it with Alt+F4: it only hides.
