@@ -58,17 +58,23 @@ void TAboutBox1::centreOnScreen()
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    // The frame is known before the window is mapped where the window manager
-    // tells it on request; elsewhere the client size has to do. With the
-    // native window made, a position is the client area's.
+    // On X the toolkit knows no frame before the first mapping, but a window
+    // manager may tell it on request; with the native window made, a position
+    // given is then the client area's. Elsewhere the toolkit's own idea of the
+    // frame has to do.
     winId();
-    const std::optional<QMargins> extents = x11::requestFrameExtents(windowHandle(), std::chrono::milliseconds(200));
-    // The manager's pixels are the screen's; the toolkit's are scaled by its ratio.
-    const QMargins frame = extents ? (QMarginsF(*extents) / screen->devicePixelRatio()).toMargins() : QMargins();
     const QRect area = screen->geometry();
-    const QSize outer = size().grownBy(frame);
-    move(area.x() + std::max(0, (area.width() - outer.width()) / 2) + frame.left(),
-         area.y() + std::max(0, (area.height() - outer.height()) / 2) + frame.top());
+    const auto centred = [&](const QSize& outer) {
+        return area.topLeft() + QPoint(std::max(0, (area.width() - outer.width()) / 2),
+                                       std::max(0, (area.height() - outer.height()) / 2));
+    };
+    if (const std::optional<QMargins> extents = x11::requestFrameExtents(windowHandle(), std::chrono::milliseconds(200))) {
+        // The manager's pixels are the screen's; the toolkit's are scaled by its ratio.
+        const QMargins frame = (QMarginsF(*extents) / screen->devicePixelRatio()).toMargins();
+        move(centred(size().grownBy(frame)) + QPoint(frame.left(), frame.top()));
+        return;
+    }
+    move(centred(frameGeometry().size()));
 }
 
 void TAboutBox1::Show()
