@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace media_test;
@@ -199,18 +200,29 @@ QByteArray wideClip(const testing_support::TempDir& dir)
     return code == 0 ? QFile::encodeName(path) : QByteArray();
 }
 
+// A fresh X server named in DISPLAY, and a connection of the test's own to it.
+class OnXServer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (x.display().isEmpty())
+            GTEST_SKIP() << "no Xvfb";
+        display.emplace("DISPLAY", x.display());
+        windows.emplace(x.display());
+        ASSERT_TRUE(windows->ok());
+    }
+
+    XServer x;
+    std::optional<ScopedEnv> display;
+    std::optional<Windows> windows;
+};
+
 // The default sink (a GL one where the server has GL, which Xvfb has) and the
 // plain X one: both draw into the window they are given.
-class MediaVideo : public testing::TestWithParam<const char*> {};
+class MediaVideo : public OnXServer, public testing::WithParamInterface<const char*> {};
 
 TEST_P(MediaVideo, PlaysInAWindowOfTheHostsOwnThatNeverTakesTheFocus)
 {
-    XServer x;
-    if (x.display().isEmpty())
-        GTEST_SKIP() << "no Xvfb";
-    ScopedEnv display("DISPLAY", x.display());
-    Windows windows(x.display());
-    ASSERT_TRUE(windows.ok());
     testing_support::TempDir dir;
     const QByteArray wide = wideClip(dir);
     ASSERT_FALSE(wide.isEmpty()) << "gst-launch-1.0 could not make the clip";
@@ -219,7 +231,7 @@ TEST_P(MediaVideo, PlaysInAWindowOfTheHostsOwnThatNeverTakesTheFocus)
     options.videoSink = QString::fromLatin1(GetParam());
     mci::MciClient client(options);
     Recorder recorder(client);
-    const std::vector<xcb_window_t> before = windows.shown();
+    const std::vector<xcb_window_t> before = windows->shown();
 
     struct Case {
         QByteArray path;
@@ -241,23 +253,23 @@ TEST_P(MediaVideo, PlaysInAWindowOfTheHostsOwnThatNeverTakesTheFocus)
 
         // Exactly one window more: the sink drew into the host's, it made none.
         xcb_window_t video = 0;
-        ASSERT_TRUE(waitUntil([&] { return (video = windows.newOne(before)) != 0; }));
-        EXPECT_EQ(windows.property(video, "_NET_WM_NAME"), QByteArray(c.title));
-        EXPECT_EQ(windows.size(video), c.size);
-        const std::vector<std::uint32_t> hints = windows.numbers(video, "WM_HINTS");
+        ASSERT_TRUE(waitUntil([&] { return (video = windows->newOne(before)) != 0; }));
+        EXPECT_EQ(windows->property(video, "_NET_WM_NAME"), QByteArray(c.title));
+        EXPECT_EQ(windows->size(video), c.size);
+        const std::vector<std::uint32_t> hints = windows->numbers(video, "WM_HINTS");
         ASSERT_GE(hints.size(), 2u);
         EXPECT_TRUE(hints[0] & 1) << "no input hint";
         EXPECT_EQ(hints[1], 0u) << "the window accepts the focus";
-        EXPECT_EQ(windows.numbers(video, "_NET_WM_USER_TIME"), std::vector<std::uint32_t>{0});
-        const std::vector<std::uint32_t> protocols = windows.numbers(video, "WM_PROTOCOLS");
-        EXPECT_NE(std::find(protocols.begin(), protocols.end(), windows.atom("WM_DELETE_WINDOW")), protocols.end());
-        EXPECT_EQ(windows.property(video, "WM_CLASS"), QByteArray("sonvel\0sonvel\0", 14));
+        EXPECT_EQ(windows->numbers(video, "_NET_WM_USER_TIME"), std::vector<std::uint32_t>{0});
+        const std::vector<std::uint32_t> protocols = windows->numbers(video, "WM_PROTOCOLS");
+        EXPECT_NE(std::find(protocols.begin(), protocols.end(), windows->atom("WM_DELETE_WINDOW")), protocols.end());
+        EXPECT_EQ(windows->property(video, "WM_CLASS"), QByteArray("sonvel\0sonvel\0", 14));
 
         ASSERT_EQ(client.play(id, true), 0u);
-        EXPECT_TRUE(waitUntil([&] { return windows.litPixels(video) > 0; })) << "nothing drawn in the window";
+        EXPECT_TRUE(waitUntil([&] { return windows->litPixels(video) > 0; })) << "nothing drawn in the window";
         // Closed by the user: the window goes, the playback does not.
-        windows.askToClose(video);
-        EXPECT_TRUE(waitUntil([&] { return windows.shown() == before; }));
+        windows->askToClose(video);
+        EXPECT_TRUE(waitUntil([&] { return windows->shown() == before; }));
         ASSERT_TRUE(waitUntil([&] { return !recorder.notices.empty(); }));
         EXPECT_TRUE(recorder.has(id, Notify::Successful));
         EXPECT_FALSE(recorder.has(id, Notify::Failure));
@@ -270,12 +282,12 @@ TEST_P(MediaVideo, PlaysInAWindowOfTheHostsOwnThatNeverTakesTheFocus)
     for (int round = 0; round < 2; ++round) {
         mci::DeviceId id = 0;
         ASSERT_EQ(client.open(fixturePath("clip.avi"), id), 0u);
-        ASSERT_TRUE(waitUntil([&] { return windows.newOne(before) != 0; })) << round;
+        ASSERT_TRUE(waitUntil([&] { return windows->newOne(before) != 0; })) << round;
         EXPECT_EQ(client.close(id), 0u);
-        EXPECT_TRUE(waitUntil([&] { return windows.shown() == before; })) << round;
+        EXPECT_TRUE(waitUntil([&] { return windows->shown() == before; })) << round;
         // A file without a picture shows none.
         ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
-        EXPECT_EQ(windows.shown(), before) << round;
+        EXPECT_EQ(windows->shown(), before) << round;
         EXPECT_EQ(client.close(id), 0u);
     }
 }
@@ -288,26 +300,22 @@ INSTANTIATE_TEST_SUITE_P(Sinks, MediaVideo, testing::Values("", "ximagesink"),
 // Where a Wayland compositor may be, the GL sink takes a Wayland surface for
 // its handle, and an X window given as one would crash the host: it opens a
 // window of its own.
-TEST(MediaVideoWayland, TheGlSinkGetsNoXWindowWhereAWaylandSessionMayBe)
+class MediaVideoWayland : public OnXServer {};
+
+TEST_F(MediaVideoWayland, TheGlSinkGetsNoXWindowWhereAWaylandSessionMayBe)
 {
-    XServer x;
-    if (x.display().isEmpty())
-        GTEST_SKIP() << "no Xvfb";
-    ScopedEnv display("DISPLAY", x.display());
-    Windows windows(x.display());
-    ASSERT_TRUE(windows.ok());
     ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-none");   // none there: the sink draws through X after all
     mci::HostOptions options = headlessOptions();
     options.videoSink = QStringLiteral("glimagesink");
     mci::MciClient client(options);
     Recorder recorder(client);
-    const std::vector<xcb_window_t> before = windows.shown();
+    const std::vector<xcb_window_t> before = windows->shown();
 
     mci::DeviceId id = 0;
     ASSERT_EQ(client.open(fixturePath("clip.avi"), id), 0u);
     xcb_window_t video = 0;
-    ASSERT_TRUE(waitUntil([&] { return (video = windows.newOne(before)) != 0; }));
-    EXPECT_NE(windows.property(video, "_NET_WM_NAME"), QByteArray("clip.avi")) << "the host's window was given";
+    ASSERT_TRUE(waitUntil([&] { return (video = windows->newOne(before)) != 0; }));
+    EXPECT_NE(windows->property(video, "_NET_WM_NAME"), QByteArray("clip.avi")) << "the host's window was given";
     ASSERT_EQ(client.play(id, true), 0u);
     EXPECT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }));
     EXPECT_EQ(client.close(id), 0u);
