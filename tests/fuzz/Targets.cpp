@@ -351,9 +351,13 @@ int fuzzMountInfo(const std::uint8_t* data, std::size_t size)
               "a drive that is no whole mounted volume; " + about);
         for (const char* place : {"/proc", "/sys", "/dev"})
             check(!isUnderPlace(d.mountPoint, place), "a system place listed; " + about);
-        check(d.text == d.text.toLower(), "a row with capitals; " + about);
+        // The mount point as it is, the rest in lower case.
+        const QString point = QString::fromUtf8(d.mountPoint);
+        check(d.text.startsWith(point), "a row that does not start with its mount point; " + about);
+        const QString rest = d.text.mid(point.size());
+        check(rest == rest.toLower(), "capitals after the mount point; " + about);
         if (i > 0)
-            check(drives[i - 1].text <= d.text, "rows out of order; " + about);
+            check(drives[i - 1].text.compare(d.text, Qt::CaseInsensitive) <= 0, "rows out of order; " + about);
     }
     return 0;
 }
