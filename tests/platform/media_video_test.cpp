@@ -16,6 +16,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -238,10 +239,21 @@ TEST_P(MediaVideo, PlaysInAWindowOfTheHostsOwnThatNeverTakesTheFocus)
         const char* title;
         QSize size;   // at square pixels
     };
+    // A name that is no UTF-8 is shown with the replacement character: the
+    // window manager takes the name as UTF-8.
+    const QByteArray notUtf8 = QFile::encodeName(dir.path()) + "/\xff\xfe" "clip.avi";
+    {
+        const QByteArray clip = fixtureBytes("clip.avi");
+        std::FILE* f = std::fopen(notUtf8.constData(), "wb");   // the bytes as they are
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(clip.constData(), 1, std::size_t(clip.size()), f), std::size_t(clip.size()));
+        std::fclose(f);
+    }
     const Case cases[] = {
         {fixturePath("clip.avi"), "clip.avi", QSize(96, 72)},
         {fixturePath("clip.mpg"), "clip.mpg", QSize(96, 64)},
         {wide, "wide pixels.avi", QSize(128, 48)},
+        {notUtf8, "\xef\xbf\xbd\xef\xbf\xbd" "clip.avi", QSize(96, 72)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
