@@ -13,7 +13,14 @@ cp "$fixtures/clip.avi" b.avi
 cp "$fixtures/tone.wav" c.wav
 cp "$fixtures/clip.mpg" d.mpg
 
-shown() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+# wait_gone NAME: up to 5 s for no visible window named NAME.
+wait_gone() {
+  for _ in $(seq 50); do
+    [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 e2e_start_player
 e2e_activate "$wid" || e2e_fail "the main window did not become active"
@@ -28,8 +35,7 @@ sleep 0.5
   || e2e_fail "the video window took the focus: $(xdotool getactivewindow getwindowname)"
 
 xdotool key Down   # c.wav: the device closes, and its window goes
-for _ in $(seq 50); do [ -z "$(shown b.avi)" ] && break; sleep 0.1; done
-[ -z "$(shown b.avi)" ] || e2e_fail "the Down key did not reach the file list while b.avi played"
+wait_gone b.avi || e2e_fail "the Down key did not reach the file list while b.avi played"
 
 xdotool key Down   # d.mpg: the window comes back for the next video
 e2e_wait_window d.mpg 20 >/dev/null || e2e_fail "no video window for d.mpg"
@@ -37,8 +43,7 @@ sleep 0.5
 [ "$(xdotool getactivewindow)" = "$wid" ] || e2e_fail "the video window took the focus for d.mpg"
 
 xdotool key Up     # c.wav again
-for _ in $(seq 50); do [ -z "$(shown d.mpg)" ] && break; sleep 0.1; done
-[ -z "$(shown d.mpg)" ] || e2e_fail "the Up key did not reach the file list while d.mpg played"
+wait_gone d.mpg || e2e_fail "the Up key did not reach the file list while d.mpg played"
 
 xdotool key alt+F4
 e2e_wait_exit "$pid" 30 || e2e_fail "Alt+F4 did not end the program"
