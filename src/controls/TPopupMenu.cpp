@@ -2,6 +2,7 @@
 
 #include "platform/BuiltinImage.h"
 #include "platform/Guard.h"
+#include "platform/KeyPlaces.h"
 
 #include <QActionEvent>
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QWindow>
 
 #include <set>
@@ -36,6 +39,40 @@ bool isLatinLetterOrDigit(QChar c)
     return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
            || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
 }
+
+// The key a shortcut compares: the key's own code, but for a letter of
+// another script the Latin letter of the key in that place. On a layout that
+// has no Latin letters at all, the toolkit has no Latin key to offer either.
+Qt::Key shortcutKey(const QKeyEvent* key)
+{
+    const int code = key->key();
+    if (code > 0x7f && code <= 0xffff && QChar(char16_t(code)).isLetter()) {
+        if (const char letter = latinLetterOfKey(key->nativeScanCode()))
+            return Qt::Key(letter);
+    }
+    return Qt::Key(code);
+}
+
+// The desktop's style, with the menu's entries at the classic menu's height
+// (the separator keeps its own).
+class EntryHeightStyle : public QProxyStyle {
+public:
+    static constexpr int EntryHeight = 19;
+
+    EntryHeightStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override
+    {
+        QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+        if (type == CT_MenuItem) {
+            const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+            if (item && item->menuItemType != QStyleOptionMenuItem::Separator)
+                size.setHeight(EntryHeight);
+        }
+        return size;
+    }
+};
 
 const char* const CaptionProperty = "_sonvel_caption";
 const char* const ShownTextProperty = "_sonvel_shown_text";
@@ -97,6 +134,9 @@ QImage menuGlyph(const QImage& picture)
 
 TPopupMenu::TPopupMenu(QWidget* parent) : QMenu(parent)
 {
+    auto* style = new EntryHeightStyle;
+    style->setParent(this);
+    setStyle(style);
     connect(this, &QMenu::aboutToShow, this, [this] { guard::run([this] { rethinkHotkeys(); }); });
 }
 
@@ -162,7 +202,7 @@ QAction* TPopupMenu::shortcutEntry(const QKeyEvent* key) const
 {
     const Qt::KeyboardModifiers state
         = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    const QKeyCombination pressed(state, Qt::Key(key->key()));
+    const QKeyCombination pressed(state, shortcutKey(key));
     for (QAction* a : actions()) {
         const QKeySequence s = a->shortcut();
         if (!a->isSeparator() && s.count() == 1 && s[0] == pressed)

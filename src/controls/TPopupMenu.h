@@ -8,7 +8,9 @@
 // the window, over any child control, none of which shows a menu of its own,
 // and on the context-menu key or Shift+F10 at the client area's top-left
 // corner. While that window is active, its key presses are offered to the
-// entries' shortcuts before the focused control sees them.
+// entries' shortcuts before the focused control sees them; on a keyboard
+// layout without Latin letters a shortcut's letter is the key in its place.
+// Entries are 19 pixels high, the separator its style's own height.
 //
 // Each time the menu opens, entries without an access key get one (see
 // assignAccessKeys). With the menu open, a letter that is no entry's access key

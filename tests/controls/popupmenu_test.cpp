@@ -9,13 +9,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QTest>
 
+#include <cstdint>
 #include <map>
+#include <string>
 
 using testing_support::waitUntil;
 
@@ -208,6 +211,49 @@ TEST_F(BoundMenu, ShortcutsMatchOnExactModifiers)
         runs.clear();
         QTest::keyClick(list, c.key, c.modifiers);
         EXPECT_EQ(totalRuns(), c.runs) << c.key << " " << c.modifiers;
+    }
+}
+
+// On a layout without Latin letters a shortcut's letter is the key in that
+// letter's place; a Latin letter of the layout itself is taken as it is.
+TEST_F(BoundMenu, ShortcutsGoByTheKeysPlaceWhereTheLayoutHasNoLatinLetter)
+{
+    list->setFocus();
+    struct Case {
+        char32_t key;   // what the layout gives
+        std::uint32_t keycode;
+        Qt::KeyboardModifiers modifiers;
+        const char* runs;   // the entry that runs, or null
+    } cases[] = {
+        {U'Я', 52, Qt::ControlModifier, "Анімал STOP"},   // the Z key of a Ukrainian layout
+        {U'Ч', 53, Qt::ControlModifier, "Вихід"},
+        {U'Ф', 38, Qt::ControlModifier, "Автор"},
+        {U'Я', 52, Qt::ControlModifier | Qt::ShiftModifier, nullptr},
+        {U'Я', 52, Qt::NoModifier, nullptr},
+        {U'Я', 0, Qt::ControlModifier, nullptr},   // a key whose place is not known
+        {U'Н', 29, Qt::ControlModifier, nullptr},   // the Y key: no entry has Ctrl+Y
+        {U'Z', 29, Qt::ControlModifier, "Анімал STOP"},   // a German layout's Z, on the Y key
+        {U'A', 24, Qt::ControlModifier, "Автор"},   // a French layout's A, on the Q key
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(QChar(char16_t(c.key))).toStdString() + " at " + std::to_string(c.keycode));
+        runs.clear();
+        for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress}) {
+            QKeyEvent press(type, int(c.key), c.modifiers, c.keycode, 0, 0, QString(QChar(char16_t(c.key))).toLower());
+            // The toolkit offers a key as an override unclaimed.
+            if (type == QEvent::ShortcutOverride)
+                press.ignore();
+            QApplication::sendEvent(list, &press);
+            if (type == QEvent::ShortcutOverride) {
+                EXPECT_EQ(press.isAccepted(), c.runs != nullptr) << "claimed by the menu";
+            }
+        }
+        if (c.runs) {
+            EXPECT_EQ(runsOf(c.runs), 1);
+            EXPECT_EQ(totalRuns(), 1);
+        } else {
+            EXPECT_EQ(totalRuns(), 0);
+        }
     }
 }
 

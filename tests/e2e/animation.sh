@@ -2,7 +2,7 @@
 # The animation on a real X server: its frames change on screen at its place in
 # the window, the same pictures come back after the window was minimised and
 # shown again, Ctrl+Z leaves the window's own background there for good, and
-# Ctrl+S sets it going again.
+# Ctrl+S sets it going again, also where the keyboard layout is Ukrainian.
 set -uo pipefail
 player=$1
 . "$(dirname "$0")/common.bash"
@@ -66,6 +66,20 @@ xdotool key ctrl+s
 collect 4 20
 [ "${#frames[@]}" -ge 4 ] || e2e_fail "the animation did not play again after Ctrl+S"
 [ -z "${frames[$still]:-}" ] || e2e_fail "the background still shows after Ctrl+S"
+
+# With a layout that has no Latin letters the same keys are the shortcuts:
+# Ctrl with the Ukrainian Я (on the Z key) stops it, with І (on the S key)
+# it plays again.
+setxkbmap -layout ua || e2e_fail "could not switch to the Ukrainian layout"
+sleep 0.5
+xdotool key ctrl+Cyrillic_ya
+sleep 0.5
+for _ in $(seq 10); do
+  [ "$(shot)" = "$still" ] || e2e_fail "Ctrl+Я on the Ukrainian layout did not stop the animation"
+done
+xdotool key ctrl+Ukrainian_i
+collect 4 20
+[ "${#frames[@]}" -ge 4 ] || e2e_fail "Ctrl+І on the Ukrainian layout did not set the animation going"
 
 kill "$pid"
 wait "$pid" 2>/dev/null

@@ -122,6 +122,20 @@ TEST_F(MainMenu, EntriesAsLaidOut)
     }
 }
 
+TEST_F(MainMenu, EntriesAreNineteenPixelsHighBesideTheSeparator)
+{
+    openMenu();
+    for (QAction* entry : {ui().STOP1, ui().START1, ui().N3, ui().N2}) {
+        SCOPED_TRACE(entry->text().toStdString());
+        EXPECT_EQ(menu()->actionGeometry(entry).height(), 19);
+    }
+    const int separator = menu()->actionGeometry(ui().N1).height();
+    EXPECT_GT(separator, 0);
+    EXPECT_LT(separator, 19);
+    // The entries follow one another without gaps.
+    EXPECT_EQ(menu()->actionGeometry(ui().START1).top(), menu()->actionGeometry(ui().STOP1).bottom() + 1);
+}
+
 TEST_F(MainMenu, AccessKeysSAndTOnly)
 {
     openMenu();
