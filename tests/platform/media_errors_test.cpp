@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ostream>
+
 using namespace media_test;
 namespace err = mci::err;
 using testing_support::TempDir;
@@ -49,6 +51,11 @@ struct BadFile {
     std::function<QByteArray(const TempDir&, const Listener&)> make;
     mci::ErrorCode expected;
 };
+
+void PrintTo(const BadFile& bad, std::ostream* out)
+{
+    *out << bad.label;
+}
 
 class BadFiles : public ::testing::TestWithParam<BadFile> {};
 

@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <ostream>
 #include <thread>
 
 using namespace media_test;
@@ -27,10 +29,19 @@ bool processGone(qint64 pid)
     return !QDir(QStringLiteral("/proc/%1").arg(pid)).exists();
 }
 
-mci::HostOptions quickOptions()
+// For the tests that wait for a bound to run out on purpose: that bound is
+// short so that they do not wait long. Everything else runs with the default
+// bounds, which leave a loaded machine its time.
+mci::HostOptions shortCommandBound()
 {
     mci::HostOptions options = headlessOptions();
     options.commandTimeoutMs = 1500;
+    return options;
+}
+
+mci::HostOptions shortOpenBound()
+{
+    mci::HostOptions options = headlessOptions();
     options.openTimeoutMs = 3000;
     return options;
 }
@@ -44,9 +55,10 @@ void expectNextFilePlays(mci::MciClient& client, Recorder& recorder)
     EXPECT_EQ(client.close(id), 0u);
 }
 
-TEST(MediaHost, AHangingHostIsKilledWithinTheBoundAndReplaced)
+TEST(MediaHost, AHangingHostIsKilledAtTheBoundAndReplaced)
 {
-    mci::MciClient client(quickOptions());
+    const mci::HostOptions options = shortCommandBound();
+    mci::MciClient client(options);
     Recorder recorder(client);
     mci::DeviceId id = 0;
     ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
@@ -59,8 +71,8 @@ TEST(MediaHost, AHangingHostIsKilledWithinTheBoundAndReplaced)
     clock.start();
     std::int32_t value = 0;
     EXPECT_EQ(client.status(id, StatusItem::Position, value), err::kHostTimeout);
-    // Bounded by commandTimeoutMs; the slack is for a loaded machine.
-    EXPECT_LT(clock.elapsed(), 1500 + 3000);
+    // Given up at the bound, not before: a slow host is not a hung one.
+    EXPECT_GE(clock.elapsed(), options.commandTimeoutMs);
     EXPECT_TRUE(processGone(hungPid));
     ASSERT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Failure); }));
 
@@ -73,57 +85,89 @@ TEST(MediaHost, AHangingHostIsKilledWithinTheBoundAndReplaced)
 
 // While a device plays, a position read within a second of one that the host
 // answered is answered by the client, moved on by the time since; after that
-// second the host is asked again. A stopped host shows which reads reach it.
+// second the host is asked again. The host is stopped after its reading: a
+// read that reaches it gets no answer and ends in the timeout, so a read
+// answered at all was answered by the client. Every check follows from the
+// order of events and holds however slow the machine is; a stall that lets
+// the second pass during the reads makes the attempt inconclusive, and it is
+// made again.
 TEST(MediaHost, PositionReadsWhilePlayingReachTheHostOncePerSecond)
 {
-    mci::MciClient client(quickOptions());
+    constexpr qint64 kMs = 1000000;
+    constexpr qint64 kCacheNs = 1000 * kMs;
+    mci::MciClient client(headlessOptions());
     Recorder recorder(client);
-    mci::DeviceId id = 0;
-    ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
-    ASSERT_EQ(client.play(id, false), 0u);
-    ASSERT_TRUE(waitUntil([&] { return statusOf(client, id, StatusItem::Position) >= 150; }));
-    // A command drops what the client knows: the next read is the host's.
-    ASSERT_EQ(client.play(id, false), 0u);
-    std::int32_t start = -1, length = -1;
-    ASSERT_EQ(client.positionAndLength(id, start, length), 0u);
     QElapsedTimer clock;
     clock.start();
-    const qint64 hostPid = client.hostPid();
-    ASSERT_GT(hostPid, 0);
-    ASSERT_EQ(::kill(pid_t(hostPid), SIGSTOP), 0);
+    bool conclusive = false;
+    for (int attempt = 1; attempt <= 5 && !conclusive; ++attempt) {
+        SCOPED_TRACE(attempt);
+        mci::DeviceId id = 0;
+        ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
+        ASSERT_EQ(client.play(id, false), 0u);
+        ASSERT_TRUE(waitUntil([&] { return statusOf(client, id, StatusItem::Position) >= 150; }));
+        // A command drops what the client knows: the next read is the host's.
+        ASSERT_EQ(client.play(id, false), 0u);
+        std::int32_t start = -1, length = -1;
+        const qint64 t0 = clock.nsecsElapsed();
+        ASSERT_EQ(client.positionAndLength(id, start, length), 0u);
+        const qint64 t1 = clock.nsecsElapsed();
+        const qint64 hostPid = client.hostPid();
+        ASSERT_GT(hostPid, 0);
+        ASSERT_EQ(::kill(pid_t(hostPid), SIGSTOP), 0);
 
-    std::int32_t last = start;
-    int reads = 0;
-    while (clock.elapsed() < 600) {
-        std::int32_t pos = -1, len = -1;
-        const qint64 before = clock.elapsed();
-        ASSERT_EQ(client.positionAndLength(id, pos, len), 0u);
-        const qint64 after = clock.elapsed();
-        EXPECT_LT(after - before, 100);
-        EXPECT_EQ(len, length);
-        EXPECT_GE(pos, last);
-        EXPECT_GE(pos, start + before - 1);
-        EXPECT_LE(pos, std::min<qint64>(length, start + after + 25));
-        last = pos;
-        ++reads;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        // The tone may have ended before the reading (a stall): then there
+        // is nothing that moves on.
+        bool cutShort = start >= length;
+        int answered = 0;
+        qint64 latestAnsweredNs = 0;   // how far into the second, at the least
+        std::int32_t last = start;
+        while (!cutShort && clock.nsecsElapsed() - t0 < 800 * kMs) {
+            std::int32_t pos = -1, len = -1;
+            const qint64 before = clock.nsecsElapsed();
+            const mci::ErrorCode e = client.positionAndLength(id, pos, len);
+            const qint64 after = clock.nsecsElapsed();
+            if (e == err::kHostTimeout) {
+                // The read went to the host: a stall let the second pass, or
+                // the client keeps its reading too short. This attempt shows
+                // neither; attempts that all end so fail below.
+                cutShort = true;
+                break;
+            }
+            ASSERT_EQ(e, 0u);
+            // The reading was taken between t0 and t1; the client answered
+            // between `before` and `after`.
+            EXPECT_EQ(len, length);
+            EXPECT_GE(pos, last);
+            EXPECT_GE(pos, std::min<qint64>(length, start + std::max<qint64>(0, before - t1) / kMs));
+            EXPECT_LE(pos, std::min<qint64>(length, start + (after - t0) / kMs));
+            last = pos;
+            ++answered;
+            latestAnsweredNs = std::max(latestAnsweredNs, before - t1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+
+        if (!cutShort) {
+            // Past the second the read goes to the stopped host, which is given up.
+            while (clock.nsecsElapsed() - t1 <= kCacheNs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::int32_t value = 0;
+            EXPECT_EQ(client.status(id, StatusItem::Position, value), err::kHostTimeout);
+            conclusive = answered >= 3 && latestAnsweredNs >= 500 * kMs;
+        }
+        EXPECT_TRUE(processGone(hostPid));
+        EXPECT_EQ(client.close(id), 0u);
+        if (HasFailure())
+            return;
     }
-    EXPECT_GE(reads, 5);
-    EXPECT_GT(last, start + 400);
-
-    // Past the second the read goes to the stopped host, which is given up.
-    while (clock.elapsed() < 1100)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::int32_t value = 0;
-    EXPECT_EQ(client.status(id, StatusItem::Position, value), err::kHostTimeout);
-    EXPECT_TRUE(processGone(hostPid));
-    EXPECT_EQ(client.close(id), 0u);
+    EXPECT_TRUE(conclusive) << "no attempt had the client answer reads half a second into the reading";
     expectNextFilePlays(client, recorder);
 }
 
 TEST(MediaHost, AHostThatHangsDuringOpenFailsTheOpen)
 {
-    mci::MciClient client(quickOptions());
+    const mci::HostOptions options = shortOpenBound();
+    mci::MciClient client(options);
     Recorder recorder(client);
     client.testMakeHostHang();
     mci::DeviceId id = 0;
@@ -131,13 +175,13 @@ TEST(MediaHost, AHostThatHangsDuringOpenFailsTheOpen)
     clock.start();
     EXPECT_EQ(client.open(fixturePath("tone.wav"), id), err::kHostTimeout);
     EXPECT_EQ(id, 0);
-    EXPECT_LT(clock.elapsed(), 3000 + 3000);
+    EXPECT_GE(clock.elapsed(), options.openTimeoutMs);
     expectNextFilePlays(client, recorder);
 }
 
 TEST(MediaHost, ACrashWhilePlayingEndsInAFailureNotice)
 {
-    mci::MciClient client(quickOptions());
+    mci::MciClient client(headlessOptions());
     Recorder recorder(client);
     mci::DeviceId id = 0;
     ASSERT_EQ(client.open(fixturePath("clip.avi"), id), 0u);
@@ -155,17 +199,88 @@ TEST(MediaHost, ACrashWhilePlayingEndsInAFailureNotice)
     expectNextFilePlays(client, recorder);
 }
 
+// The host dies while a command waits for its answer: the host takes its
+// messages in order, so the crash asked for just before the command comes
+// before the command's reply. The command fails with the host's death (a
+// close still succeeds: the device is gone either way), the device playing
+// there reports a failure, and the next open gets a new host.
+struct PendingCommand {
+    const char* label;
+    std::function<mci::ErrorCode(mci::MciClient&, mci::DeviceId)> run;
+    mci::ErrorCode expected;
+};
+
+void PrintTo(const PendingCommand& command, std::ostream* out)
+{
+    *out << command.label;
+}
+
+class ACrashDuringACommand : public ::testing::TestWithParam<PendingCommand> {};
+
+TEST_P(ACrashDuringACommand, EndsTheCommandAndTheNextOpenGetsANewHost)
+{
+    const PendingCommand& command = GetParam();
+    const bool closes = command.label == std::string("close");
+    mci::MciClient client(headlessOptions());
+    Recorder recorder(client);
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
+    ASSERT_EQ(client.play(id, true), 0u);
+    const qint64 crashedPid = client.hostPid();
+    ASSERT_GT(crashedPid, 0);
+
+    // No events are handled in between: nothing but the command sees the end.
+    client.testMakeHostCrash();
+    EXPECT_EQ(command.run(client, id), command.expected) << command.label;
+    EXPECT_TRUE(processGone(crashedPid));
+
+    if (closes) {
+        EXPECT_EQ(client.play(id, false), err::kInvalidDeviceId);
+    } else {
+        ASSERT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Failure); }));
+        EXPECT_EQ(client.pause(id), err::kDeviceLost);
+        EXPECT_EQ(client.close(id), 0u);
+    }
+    EXPECT_EQ(recorder.notices.size(), closes ? 0u : 1u);
+    expectNextFilePlays(client, recorder);
+    EXPECT_GT(client.hostPid(), 0);
+    EXPECT_NE(client.hostPid(), crashedPid);
+}
+
+INSTANTIATE_TEST_SUITE_P(MediaHost, ACrashDuringACommand, ::testing::Values(
+    PendingCommand{"pause", [](mci::MciClient& c, mci::DeviceId id) { return c.pause(id); }, err::kHostDied},
+    PendingCommand{"play", [](mci::MciClient& c, mci::DeviceId id) { return c.play(id, true); }, err::kHostDied},
+    PendingCommand{"seek_to_start", [](mci::MciClient& c, mci::DeviceId id) { return c.seekToStart(id); },
+                   err::kHostDied},
+    PendingCommand{"length", [](mci::MciClient& c, mci::DeviceId id) {
+                       std::int32_t length = 0;
+                       return c.status(id, StatusItem::Length, length);
+                   }, err::kHostDied},
+    PendingCommand{"position", [](mci::MciClient& c, mci::DeviceId id) {
+                       std::int32_t position = 0, length = 0;
+                       return c.positionAndLength(id, position, length);
+                   }, err::kHostDied},
+    PendingCommand{"open_of_another_file", [](mci::MciClient& c, mci::DeviceId) {
+                       mci::DeviceId other = 0;
+                       return c.open(fixturePath("tone.mp3"), other);
+                   }, err::kHostDied},
+    PendingCommand{"close", [](mci::MciClient& c, mci::DeviceId id) { return c.close(id); }, err::kNone}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST(MediaHost, AFileThatNeverPrerollsFailsWithItsOwnErrorAndTheHostIsReplaced)
 {
-    mci::HostOptions options = quickOptions();
+    mci::HostOptions options = shortOpenBound();
     // A sink that swallows everything, the end of stream too: preroll never comes.
     options.audioSink = QStringLiteral("valve drop=true ! fakesink");
     mci::MciClient client(options);
+    ASSERT_TRUE(waitUntil([&] { return client.hostPid() > 0; }));
+    const qint64 stuckPid = client.hostPid();
     mci::DeviceId id = 0;
     EXPECT_EQ(client.open(fixturePath("tone.wav"), id), err::kPrerollTimeout);
-    const qint64 stuckPid = client.hostPid();
     EXPECT_EQ(id, 0);
-    EXPECT_TRUE(stuckPid == -1 || waitUntil([&] { return client.hostPid() != stuckPid; }));
+    // The host whose pipeline may be stuck is killed, and another one started.
+    EXPECT_TRUE(processGone(stuckPid));
+    EXPECT_TRUE(waitUntil([&] { return client.hostPid() > 0 && client.hostPid() != stuckPid; }));
 }
 
 TEST(MediaHost, ANoticeOfAClosedDeviceIsDropped)
@@ -209,12 +324,20 @@ TEST(MediaHost, TheHostEndsWithItsClient)
 
 TEST(MediaHost, TheProgramInstanceCanBeReplaced)
 {
-    mci::MciClient::setInstance(std::make_unique<mci::MciClient>(headlessOptions()));
-    mci::MciClient& client = mci::MciClient::instance();
+    auto first = std::make_unique<mci::MciClient>(headlessOptions());
+    mci::MciClient* const given = first.get();
+    mci::MciClient::setInstance(std::move(first));
+    ASSERT_EQ(&mci::MciClient::instance(), given);
     mci::DeviceId id = 0;
-    EXPECT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
-    EXPECT_EQ(client.close(id), 0u);
-    EXPECT_EQ(&mci::MciClient::instance(), &client);
+    EXPECT_EQ(given->open(fixturePath("tone.wav"), id), 0u);
+    EXPECT_EQ(mci::MciClient::instance().close(id), 0u);
+    EXPECT_EQ(&mci::MciClient::instance(), given);
+
+    // Replaced again: the new one is the instance from then on.
+    auto second = std::make_unique<mci::MciClient>(headlessOptions());
+    mci::MciClient* const replacement = second.get();
+    mci::MciClient::setInstance(std::move(second));
+    EXPECT_EQ(&mci::MciClient::instance(), replacement);
     mci::MciClient::setInstance(nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <ostream>
 
 using namespace media_test;
 using mci::DeviceType;
@@ -24,6 +25,11 @@ struct Kind {
     DeviceType type;
     bool video;
 };
+
+void PrintTo(const Kind& kind, std::ostream* out)
+{
+    *out << kind.file;
+}
 
 class EachKind : public ::testing::TestWithParam<Kind> {};
 
@@ -277,6 +283,47 @@ TEST_F(Transport, AFileThatNeverEndsItsStreamEndsAtItsLength)
     EXPECT_LT(clock.elapsed(), length + 3000);
     EXPECT_EQ(position(), length);
     EXPECT_EQ(modeOf(client, id), Mode::Stopped);
+}
+
+// An error in the pipeline while it plays: the sink here fails on its eighth
+// buffer, a few hundred milliseconds into the tone, after the open has
+// prerolled it. The play's notice is a failure, the device stands stopped,
+// and every later command that would need the pipeline reports that playback
+// failed, until the device is closed. The host goes on serving: the next
+// device opens and plays until its own sink fails.
+TEST(PlaybackFailure, AnErrorWhilePlayingEndsInAFailureNoticeAndLaterCommandsFail)
+{
+    namespace err = mci::err;
+    mci::HostOptions options = headlessOptions();
+    options.audioSink = QStringLiteral("identity error-after=8 ! fakesink sync=true");
+    mci::MciClient client(options);
+    Recorder recorder(client);
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
+    const std::int32_t length = statusOf(client, id, StatusItem::Length);
+    ASSERT_EQ(client.play(id, true), 0u);
+    ASSERT_TRUE(waitUntil([&] { return !recorder.notices.empty(); }));
+    EXPECT_EQ(recorder.notices[0], std::make_pair(id, Notify::Failure));
+
+    EXPECT_EQ(modeOf(client, id), Mode::Stopped);
+    EXPECT_LT(statusOf(client, id, StatusItem::Position), length);
+    EXPECT_EQ(client.play(id, true), err::kPlaybackFailed);
+    EXPECT_EQ(client.resume(id, false), err::kPlaybackFailed);
+    EXPECT_EQ(client.pause(id), err::kPlaybackFailed);
+    EXPECT_EQ(client.stop(id), err::kPlaybackFailed);
+    EXPECT_EQ(client.seekToStart(id), err::kPlaybackFailed);
+    EXPECT_EQ(client.play(id, false), err::kPlaybackFailed);
+    EXPECT_EQ(modeOf(client, id), Mode::Stopped);
+    // Nothing else was reported: no end, and the failed plays left no notice behind.
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(recorder.notices.size(), 1u);
+    EXPECT_EQ(client.close(id), 0u);
+
+    ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
+    ASSERT_EQ(client.play(id, true), 0u);
+    ASSERT_TRUE(waitUntil([&] { return recorder.notices.size() == 2; }));
+    EXPECT_EQ(recorder.notices[1], std::make_pair(id, Notify::Failure));
+    EXPECT_EQ(client.close(id), 0u);
 }
 
 TEST_F(Transport, CommandsOnAClosedOrUnknownDeviceFail)

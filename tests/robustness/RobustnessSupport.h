@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -395,5 +396,35 @@ private:
     std::unique_ptr<TMediaPlayer> m_player;
     Figures m_figures;
 };
+
+// One corpus run of a robustness program, as a case of its parameterised
+// test: the batches of inputs fed to one CorpusRun (each strided on its own),
+// the group its figures are printed under and the good file of its kind.
+using Batches = std::vector<std::vector<Input>>;
+
+struct Corpus {
+    const char* name;          // the test's name: letters and digits
+    const char* group;
+    const char* goodFixture;
+    std::function<Batches(const Listener&)> batches;
+};
+
+inline void PrintTo(const Corpus& corpus, std::ostream* out)
+{
+    *out << corpus.group << ", then " << corpus.goodFixture;
+}
+
+inline std::string corpusName(const ::testing::TestParamInfo<Corpus>& info)
+{
+    return info.param.name;
+}
+
+inline void playCorpus(const Corpus& corpus)
+{
+    CorpusRun run(corpus.group, corpus.goodFixture);
+    for (const std::vector<Input>& batch : corpus.batches(run.listener()))
+        run.run(batch);
+    run.finish();
+}
 
 } // namespace robustness

@@ -116,57 +116,38 @@ std::vector<Input> compressedHeaderCases()
     return out;
 }
 
-TEST(CorruptWav, Truncations)
+class AudioCorpus : public ::testing::TestWithParam<Corpus> {};
+
+TEST_P(AudioCorpus, EachPlaysOrShowsItsError)
 {
-    CorpusRun run("wav.truncations", "tone.wav");
-    run.run(truncations("wav", fixtureBytes("tone.wav"), "wav"));
-    run.finish();
+    playCorpus(GetParam());
 }
 
-TEST(CorruptWav, BitFlips)
-{
-    CorpusRun run("wav.bitflips", "tone.wav");
-    run.run(bitFlips("wav", fixtureBytes("tone.wav"), "wav", 0x5157A701));
-    run.finish();
-}
-
-TEST(CorruptWav, AbsurdHeaders)
-{
-    CorpusRun run("wav.headers", "tone.wav");
-    run.run(wavHeaderCases());
-    run.finish();
-}
-
-TEST(CorruptMp3, TruncationsAndBitFlips)
-{
-    CorpusRun run("mp3.damaged", "tone.mp3");
-    run.run(truncations("mp3", fixtureBytes("tone.mp3"), "mp3"));
-    run.run(bitFlips("mp3", fixtureBytes("tone.mp3"), "mp3", 0x5157A702));
-    run.run(bitFlips("mp3vbr", fixtureBytes("tone-vbr.mp3"), "mp3", 0x5157A703, 8));
-    run.finish();
-}
-
-TEST(CorruptWma, TruncationsAndBitFlips)
-{
-    CorpusRun run("wma.damaged", "tone.wma");
-    run.run(truncations("wma", fixtureBytes("tone.wma"), "wma"));
-    run.run(bitFlips("wma", fixtureBytes("tone.wma"), "wma", 0x5157A704));
-    run.finish();
-}
-
-TEST(CorruptCompressedAudio, AbsurdHeaders)
-{
-    CorpusRun run("mp3-wma.headers", "tone.mp3");
-    run.run(compressedHeaderCases());
-    run.finish();
-}
-
-TEST(ForeignContent, UnderEveryAudioExtension)
-{
-    CorpusRun run("audio.foreign", "tone.wav");
-    for (const char* ext : {"wav", "mp3", "wma"})
-        run.run(foreignContent(ext, run.listener(), 0x5157A705));
-    run.finish();
-}
+INSTANTIATE_TEST_SUITE_P(Inputs, AudioCorpus, ::testing::Values(
+    Corpus{"WavTruncations", "wav.truncations", "tone.wav", [](const Listener&) {
+               return Batches{truncations("wav", fixtureBytes("tone.wav"), "wav")};
+           }},
+    Corpus{"WavBitFlips", "wav.bitflips", "tone.wav", [](const Listener&) {
+               return Batches{bitFlips("wav", fixtureBytes("tone.wav"), "wav", 0x5157A701)};
+           }},
+    Corpus{"WavAbsurdHeaders", "wav.headers", "tone.wav", [](const Listener&) { return Batches{wavHeaderCases()}; }},
+    Corpus{"Mp3TruncationsAndBitFlips", "mp3.damaged", "tone.mp3", [](const Listener&) {
+               return Batches{truncations("mp3", fixtureBytes("tone.mp3"), "mp3"),
+                              bitFlips("mp3", fixtureBytes("tone.mp3"), "mp3", 0x5157A702),
+                              bitFlips("mp3vbr", fixtureBytes("tone-vbr.mp3"), "mp3", 0x5157A703, 8)};
+           }},
+    Corpus{"WmaTruncationsAndBitFlips", "wma.damaged", "tone.wma", [](const Listener&) {
+               return Batches{truncations("wma", fixtureBytes("tone.wma"), "wma"),
+                              bitFlips("wma", fixtureBytes("tone.wma"), "wma", 0x5157A704)};
+           }},
+    Corpus{"CompressedAudioAbsurdHeaders", "mp3-wma.headers", "tone.mp3",
+           [](const Listener&) { return Batches{compressedHeaderCases()}; }},
+    Corpus{"ForeignContentUnderEveryAudioExtension", "audio.foreign", "tone.wav", [](const Listener& listener) {
+               Batches batches;
+               for (const char* ext : {"wav", "mp3", "wma"})
+                   batches.push_back(foreignContent(ext, listener, 0x5157A705));
+               return batches;
+           }}),
+    corpusName);
 
 } // namespace

@@ -97,26 +97,23 @@ std::vector<Input> midiCases()
     return out;
 }
 
-TEST(CorruptMidi, IllegalMessagesAndAbsurdSizes)
+class MidiCorpus : public ::testing::TestWithParam<Corpus> {};
+
+TEST_P(MidiCorpus, EachPlaysOrShowsItsError)
 {
-    CorpusRun run("midi.illegal", "tune.mid");
-    run.run(midiCases());
-    run.finish();
+    playCorpus(GetParam());
 }
 
-TEST(CorruptMidi, TruncationsAndBitFlips)
-{
-    CorpusRun run("midi.damaged", "tune.mid");
-    run.run(truncations("mid", fixtureBytes("tune.mid"), "mid"));
-    run.run(bitFlips("mid", fixtureBytes("tune.mid"), "mid", 0x31D10001));
-    run.finish();
-}
-
-TEST(ForeignContent, UnderTheMidiExtension)
-{
-    CorpusRun run("midi.foreign", "tune.mid");
-    run.run(foreignContent("mid", run.listener(), 0x31D10002));
-    run.finish();
-}
+INSTANTIATE_TEST_SUITE_P(Inputs, MidiCorpus, ::testing::Values(
+    Corpus{"MidiIllegalMessagesAndAbsurdSizes", "midi.illegal", "tune.mid",
+           [](const Listener&) { return Batches{midiCases()}; }},
+    Corpus{"MidiTruncationsAndBitFlips", "midi.damaged", "tune.mid", [](const Listener&) {
+               return Batches{truncations("mid", fixtureBytes("tune.mid"), "mid"),
+                              bitFlips("mid", fixtureBytes("tune.mid"), "mid", 0x31D10001)};
+           }},
+    Corpus{"ForeignContentUnderTheMidiExtension", "midi.foreign", "tune.mid", [](const Listener& listener) {
+               return Batches{foreignContent("mid", listener, 0x31D10002)};
+           }}),
+    corpusName);
 
 } // namespace

@@ -137,42 +137,31 @@ std::vector<Input> mpgHeaderCases()
     return out;
 }
 
-TEST(CorruptAvi, Truncations)
+class VideoCorpus : public ::testing::TestWithParam<Corpus> {};
+
+TEST_P(VideoCorpus, EachPlaysOrShowsItsError)
 {
-    CorpusRun run("avi.truncations", "clip.avi");
-    run.run(truncations("avi", fixtureBytes("clip.avi"), "avi"));
-    run.finish();
+    playCorpus(GetParam());
 }
 
-TEST(CorruptAvi, BitFlips)
-{
-    CorpusRun run("avi.bitflips", "clip.avi");
-    run.run(bitFlips("avi", fixtureBytes("clip.avi"), "avi", 0xA71C0001));
-    run.finish();
-}
-
-TEST(CorruptAvi, AbsurdHeaders)
-{
-    CorpusRun run("avi.headers", "clip.avi");
-    run.run(aviHeaderCases());
-    run.finish();
-}
-
-TEST(CorruptMpg, TruncationsAndBitFlips)
-{
-    CorpusRun run("mpg.damaged", "clip.mpg");
-    run.run(truncations("mpg", fixtureBytes("clip.mpg"), "mpg"));
-    run.run(bitFlips("mpg", fixtureBytes("clip.mpg"), "mpg", 0xA71C0002));
-    run.run(mpgHeaderCases());
-    run.finish();
-}
-
-TEST(ForeignContent, UnderEveryVideoExtension)
-{
-    CorpusRun run("video.foreign", "clip.avi");
-    for (const char* ext : {"avi", "mpg"})
-        run.run(foreignContent(ext, run.listener(), 0xA71C0003));
-    run.finish();
-}
+INSTANTIATE_TEST_SUITE_P(Inputs, VideoCorpus, ::testing::Values(
+    Corpus{"AviTruncations", "avi.truncations", "clip.avi", [](const Listener&) {
+               return Batches{truncations("avi", fixtureBytes("clip.avi"), "avi")};
+           }},
+    Corpus{"AviBitFlips", "avi.bitflips", "clip.avi", [](const Listener&) {
+               return Batches{bitFlips("avi", fixtureBytes("clip.avi"), "avi", 0xA71C0001)};
+           }},
+    Corpus{"AviAbsurdHeaders", "avi.headers", "clip.avi", [](const Listener&) { return Batches{aviHeaderCases()}; }},
+    Corpus{"MpgTruncationsBitFlipsAndHeaders", "mpg.damaged", "clip.mpg", [](const Listener&) {
+               return Batches{truncations("mpg", fixtureBytes("clip.mpg"), "mpg"),
+                              bitFlips("mpg", fixtureBytes("clip.mpg"), "mpg", 0xA71C0002), mpgHeaderCases()};
+           }},
+    Corpus{"ForeignContentUnderEveryVideoExtension", "video.foreign", "clip.avi", [](const Listener& listener) {
+               Batches batches;
+               for (const char* ext : {"avi", "mpg"})
+                   batches.push_back(foreignContent(ext, listener, 0xA71C0003));
+               return batches;
+           }}),
+    corpusName);
 
 } // namespace

@@ -411,8 +411,7 @@ TEST_F(HostileNames, WhatAnOrdinaryUserMayNotReadIsReportedAndTheRestPlays)
     browse(here);
     ASSERT_GE(fileRow("locked.wav"), 0);
     expectRefused(select("locked.wav"));
-    EXPECT_TRUE(player().Error() == mci::err::kAccessDenied || player().Error() == mci::err::kFileRead)
-        << player().Error();
+    EXPECT_EQ(player().Error(), mci::err::kAccessDenied);
     EXPECT_TRUE(select("fine.wav").empty());
     expectPlaying(here + "/fine.wav");
 

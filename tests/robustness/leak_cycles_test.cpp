@@ -4,6 +4,7 @@
 // the host and reporting when the host ends, finds no object alive.
 #include "platform/media/MciClient.h"
 #include "support/MediaTestSupport.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <tuple>
 
 using namespace media_test;
+using testing_support::ScopedEnv;
 using testing_support::TempDir;
 using testing_support::waitUntil;
 using namespace std::chrono_literals;
@@ -48,26 +49,6 @@ Sample sample(const mci::MciClient& client)
                   residentKb(QStringLiteral("self")), countEntries(QStringLiteral("/proc/%1/fd").arg(host)),
                   countEntries(QStringLiteral("/proc/%1/task").arg(host)), residentKb(host)};
 }
-
-// Sets environment variables for the hosts started while it lives.
-class ScopedEnv {
-public:
-    ScopedEnv(std::initializer_list<std::pair<const char*, QByteArray>> vars)
-    {
-        for (const auto& [name, value] : vars) {
-            m_old.emplace_back(name, qgetenv(name), qEnvironmentVariableIsSet(name));
-            qputenv(name, value);
-        }
-    }
-    ~ScopedEnv()
-    {
-        for (const auto& [name, value, wasSet] : m_old)
-            wasSet ? qputenv(name, value) : qunsetenv(name);
-    }
-
-private:
-    std::vector<std::tuple<const char*, QByteArray, bool>> m_old;
-};
 
 TEST(LeakCycles, AThousandCyclesOverSixKindsLeaveBothProcessesFlatAndTheTracerFindsNoLeak)
 {

@@ -91,12 +91,60 @@ TEST(Sandbox, NoConnectionAndNoFileFromInsideTheHost)
     EXPECT_EQ(probe.fileErrno, 0);
 }
 
+// A media host whose socket filter could not be loaded, as on a kernel
+// without seccomp: strace answers its seccomp calls with EINVAL, so
+// libseccomp takes the call to be there but the filter fails to load, and
+// the host goes on with the Landlock rules alone.
+QString hostWithoutSocketFilter(const TempDir& dir)
+{
+    const QString script = dir.file(QStringLiteral("unfiltered-mediahost"),
+        QByteArray("#!/bin/sh\n"
+                   "# LeakSanitizer cannot run under a tracer.\n"
+                   "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; export ASAN_OPTIONS\n"
+                   "exec strace -f -qq -o /dev/null -e trace=seccomp -e inject=seccomp:error=EINVAL '")
+            + QFile::encodeName(testing_support::mediaHostBinary()) + "' \"$@\"\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
+}
+
+// The host under strace is strace's one child.
+qint64 tracedChild(qint64 tracer)
+{
+    QFile f(QStringLiteral("/proc/%1/task/%1/children").arg(tracer));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> children = f.readAll().trimmed().split(' ');
+    return children.size() == 1 && !children[0].isEmpty() ? children[0].toLongLong() : -1;
+}
+
 TEST(Sandbox, AConnectionIsRefusedEvenWhenTheProbeGetsASocket)
 {
-    // The same probe outside the host reaches the listener: the refusal above
-    // is the host's confinement, not the machine's.
+    if (!haveStrace())
+        GTEST_SKIP() << "no strace";
+    if (::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) < 4)
+        GTEST_SKIP() << "this kernel's Landlock has no network rules";
     TempDir dir;
     Listener listener;
+    mci::HostOptions options = headlessOptions();
+    options.hostPath = hostWithoutSocketFilter(dir);
+    mci::MciClient client(options);
+
+    mci::MciClient::SandboxProbe probe;
+    const QString created = dir.path() + QStringLiteral("/created-by-host");
+    ASSERT_EQ(client.testProbeSandbox(QFile::encodeName(created), listener.port(), probe), 0u);
+    const qint64 host = tracedChild(client.hostPid());
+    ASSERT_GT(host, 0);
+    ASSERT_EQ(procStatusField(host, "Seccomp").toStdString(), "0") << "the filter was loaded after all";
+    EXPECT_EQ(procStatusField(host, "NoNewPrivs").toStdString(), "1");
+    // The socket is made; the connect is what fails.
+    EXPECT_EQ(probe.networkStep.toStdString(), "connect");
+    EXPECT_EQ(probe.networkErrno, EACCES);
+    EXPECT_FALSE(listener.contacted());
+    EXPECT_EQ(probe.fileErrno, EACCES);
+    EXPECT_FALSE(QFileInfo::exists(created));
+
+    // The same connection from outside the host reaches the listener: the
+    // refusal is the host's confinement, not the machine's.
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(s, 0);
     sockaddr_in to{};
