@@ -374,6 +374,9 @@ std::uint32_t Device::play(bool notify)
         return kPlaybackFailed;
     m_playing = true;
     m_paused = false;
+    // A picture the user closed comes back with the next play.
+    if (m_hasVideo)
+        m_pipeline->reopenVideo();
     if (notify)
         m_notifyPending = true;
     m_frozenTicks = 0;

@@ -183,6 +183,12 @@ void Pipeline::showVideo(const std::string& title)
     m_videoShown = true;
 }
 
+void Pipeline::reopenVideo()
+{
+    if (m_videoShown)
+        VideoWindows::instance()->reopen(m_videoWindow);
+}
+
 void Pipeline::reset()
 {
     gst_element_set_state(m_playbin, GST_STATE_NULL);

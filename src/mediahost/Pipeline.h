@@ -44,6 +44,8 @@ public:
     // the picture is meant to be seen, named `title` (UTF-8). Nothing when
     // the sink asked for no window.
     void showVideo(const std::string& title);
+    // Shows the video window again when the user closed it while it was shown.
+    void reopenVideo();
 
 private:
     Pipeline(GstElement* playbin, std::string soundFont);

@@ -96,10 +96,20 @@ void VideoWindows::show(std::uint32_t window, int width, int height, const std::
                             std::uint32_t(title.size()), title.data());
     xcb_map_window(m_connection, window);
     xcb_flush(m_connection);
+    m_closed.erase(window);
+}
+
+void VideoWindows::reopen(std::uint32_t window)
+{
+    if (m_closed.erase(window) == 0)
+        return;
+    xcb_map_window(m_connection, window);
+    xcb_flush(m_connection);
 }
 
 void VideoWindows::hide(std::uint32_t window)
 {
+    m_closed.erase(window);
     xcb_unmap_window(m_connection, window);
     // A minimised window is unmapped already; the window manager learns that
     // it is to be withdrawn from this notice (ICCCM 4.1.4). A sent event is
@@ -117,6 +127,7 @@ void VideoWindows::hide(std::uint32_t window)
 
 void VideoWindows::destroy(std::uint32_t window)
 {
+    m_closed.erase(window);
     xcb_destroy_window(m_connection, window);
     xcb_flush(m_connection);
 }
@@ -134,8 +145,10 @@ void VideoWindows::readEvents()
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
             const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
-            if (message->type == m_protocols && message->format == 32 && message->data.data32[0] == m_deleteWindow)
+            if (message->type == m_protocols && message->format == 32 && message->data.data32[0] == m_deleteWindow) {
                 hide(message->window);
+                m_closed.insert(message->window);
+            }
         }
         std::free(event);
     }

@@ -12,6 +12,7 @@
 // be used from any thread. Closing requests from the window manager are read
 // on the main loop.
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include <glib.h>
@@ -33,6 +34,9 @@ public:
     // Takes the window off the screen (also out of the task bar when the user
     // had minimised it).
     void hide(std::uint32_t window);
+    // Shows again, as it was, a window that the user closed; nothing for a
+    // window shown or hidden by the program.
+    void reopen(std::uint32_t window);
     void destroy(std::uint32_t window);
 
 private:
@@ -47,6 +51,7 @@ private:
     xcb_atom_t m_netWmName = XCB_ATOM_NONE;
     xcb_atom_t m_utf8String = XCB_ATOM_NONE;
     xcb_atom_t m_userTime = XCB_ATOM_NONE;
+    std::set<std::uint32_t> m_closed;   // windows the user closed
 };
 
 } // namespace mediahost

@@ -5,6 +5,7 @@
 // or a real one) playback still runs in real time.
 #include "platform/media/MciClient.h"
 #include "support/MediaTestSupport.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 
 using namespace media_test;
 using mci::Notify;
+using testing_support::ScopedEnv;
 using testing_support::waitUntil;
 
 namespace {
@@ -54,23 +56,6 @@ public:
 private:
     QProcess m_process;
     QByteArray m_display;
-};
-
-// An environment variable of the test process, and so of the host it starts.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)) { qputenv(name, value); }
-    ~ScopedEnv()
-    {
-        if (m_old.isNull())
-            qunsetenv(m_name);
-        else
-            qputenv(m_name, m_old);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
 };
 
 // What a window manager would read of the top-level windows, over a
@@ -285,6 +270,15 @@ TEST_P(MediaVideo, PlaysInAWindowOfTheHostsOwnThatNeverTakesTheFocus)
         ASSERT_TRUE(waitUntil([&] { return !recorder.notices.empty(); }));
         EXPECT_TRUE(recorder.has(id, Notify::Successful));
         EXPECT_FALSE(recorder.has(id, Notify::Failure));
+        recorder.notices.clear();
+        // Played again: the same window comes back, at its size, and is drawn in.
+        ASSERT_EQ(client.seekToStart(id), 0u);
+        EXPECT_EQ(windows->shown(), before) << "the seek brought the window back";
+        ASSERT_EQ(client.play(id, true), 0u);
+        EXPECT_TRUE(waitUntil([&] { return windows->newOne(before) == video; }));
+        EXPECT_EQ(windows->size(video), c.size);
+        EXPECT_TRUE(waitUntil([&] { return windows->litPixels(video) > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }));
         recorder.notices.clear();
         EXPECT_EQ(client.close(id), 0u);
     }
