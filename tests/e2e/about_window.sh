@@ -29,13 +29,9 @@ wait_about() {
 }
 
 # Absolute position of a window's client area: "X Y".
-position() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
-}
+position() { e2e_client_origin "$1"; }
 
-click() {   # click WINDOW X Y: a left click at client coordinates
-  xdotool mousemove --sync --window "$1" "$2" "$3" click 1
-}
+click() { e2e_click "$@"; }   # click WINDOW X Y: a left click at client coordinates
 
 close_by_keyboard() {   # Alt+F4 to the window, as the user presses it
   e2e_activate "$1" || e2e_fail "the window to close did not become active"
@@ -64,9 +60,19 @@ cx=$(( (screen_w - 430 - left - right) / 2 )) cy=$(( (screen_h - 175 - top - bot
 [ "$(xdotool search --onlyvisible --name "^${about_name}\$" | wc -l)" = 1 ] || e2e_fail "more than one about window"
 
 # The user drags it elsewhere, then closes it with Alt+F4: it only hides.
-xdotool windowmove --sync "$about" 40 60 >/dev/null 2>&1 || xdotool windowmove "$about" 40 60
-sleep 0.3
-read -r moved_x moved_y < <(position "$about")
+# The window manager has put it elsewhere once its position differs from the
+# centred one and holds between two looks (up to 20 s).
+centred_x=$x centred_y=$y
+xdotool windowmove "$about" 40 60
+last=
+for _ in $(seq 200); do
+  read -r moved_x moved_y < <(position "$about")
+  [ "$moved_x $moved_y" != "$centred_x $centred_y" ] && [ "$moved_x $moved_y" = "$last" ] && break
+  last="$moved_x $moved_y"
+  sleep 0.1
+done
+[ "$moved_x $moved_y" != "$centred_x $centred_y" ] \
+  || e2e_fail "the about window did not move from its centred place $centred_x,$centred_y"
 close_by_keyboard "$about"
 wait_about hidden || e2e_fail "Alt+F4 did not hide the about window"
 kill -0 "$pid" 2>/dev/null || e2e_fail "Alt+F4 on the about window ended the program"
@@ -77,7 +83,7 @@ wait_about shown || e2e_fail "\"Автор\" did not show the about window again
 about=$(about_id)
 kill -0 "$pid" 2>/dev/null || e2e_fail "the main window switched after Alt+F4"
 read -r x y < <(position "$about")
-[ "$x $y" = "$moved_x $moved_y" ] || e2e_fail "about window came back at $x,$y, not where it was left ($moved_x,$moved_y)"
+[ "$x $y" = "$moved_x $moved_y" ] || e2e_fail "about window came back at $x,$y, not where it was left ($moved_x,$moved_y; centred: $centred_x,$centred_y)"
 
 click "$about" $close_x $close_y
 wait_about hidden || e2e_fail "\"Закрити\" did not hide the about window"

@@ -1,10 +1,12 @@
-# Shared by the end-to-end scripts: a window manager on the test's display, and
-# waiting for windows of the player.
+# Shared by the end-to-end scripts: a window manager on the test's display,
+# waiting for windows of the player, clicks, and pictures of the screen.
+# Every wait has a bound only so that a script cannot hang; the bounds are
+# generous, as a loaded machine may take many seconds for any step.
 e2e_start_wm() {
   openbox --sm-disable >/dev/null 2>&1 &
   E2E_WM=$!
-  # Ready once it has put its check window on the root window (up to 10 s).
-  for _ in $(seq 100); do
+  # Ready once it has put its check window on the root window (up to 30 s).
+  for _ in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     sleep 0.1
   done
@@ -35,7 +37,7 @@ e2e_start_player() {
 # e2e_wait_window NAME [SECONDS]: prints the id of the first visible window whose
 # name is exactly NAME.
 e2e_wait_window() {
-  local name=$1 limit=${2:-20} id
+  local name=$1 limit=${2:-30} id
   for _ in $(seq $((limit * 10))); do
     id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
@@ -48,7 +50,7 @@ e2e_wait_window() {
 # e2e_wait_exit PID [SECONDS]: waits for the process (a child of this shell: do
 # not call it in a subshell) and leaves its exit code in E2E_EXIT_CODE.
 e2e_wait_exit() {
-  local pid=$1 limit=${2:-15}
+  local pid=$1 limit=${2:-30}
   E2E_EXIT_CODE=
   for _ in $(seq $((limit * 10))); do
     if ! kill -0 "$pid" 2>/dev/null; then
@@ -68,7 +70,7 @@ e2e_wait_exit() {
 # server as a user's would (xdotool sends them to a window that is not focused
 # as synthetic events, which the window manager never sees).
 e2e_activate() {
-  local wid=$1 limit=${2:-10}
+  local wid=$1 limit=${2:-20}
   for _ in $(seq $((limit * 5))); do
     xdotool windowactivate "$wid" >/dev/null 2>&1
     for _ in 1 2; do
@@ -78,6 +80,24 @@ e2e_activate() {
   done
   echo "window $wid did not become active" >&2
   return 1
+}
+
+# e2e_click WID X Y: a left click at the window's client coordinates. The
+# pointer's move and the button go through XTEST on one connection, so the
+# server handles them in that order. (xdotool's --sync is left out: this
+# version of it waits some 15 s when the pointer is already at the place.)
+e2e_click() {
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# e2e_shot X Y W H: a checksum of the screen's pixels in that rectangle.
+e2e_shot() {
+  import -window root -crop "$3x$4+$1+$2" -depth 8 rgb:- 2>/dev/null | md5sum | cut -c1-32
+}
+
+# e2e_client_origin WID: "X Y", the absolute position of the window's client area.
+e2e_client_origin() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
 }
 
 e2e_fail() {

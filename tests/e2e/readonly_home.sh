@@ -67,12 +67,63 @@ opened() {
   grep -l -E "open(at)?\(.*\"$media/$1\", O_RDONLY.*\) = [0-9]+" "$trace".* >/dev/null 2>&1
 }
 
-wait_opened() {
-  for _ in $(seq 100); do opened "$1" && return 0; sleep 0.1; done
-  return 1
+wait_opened() {   # up to 60 s
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do opened "$1" && return 0; sleep 0.1; done
+  opened "$1"
 }
 
 box_shown() { [ -n "$(xdotool search --onlyvisible --name "^${box_name}\$" 2>/dev/null | head -n 1)" ]; }
+
+# Pictures of parts of the main window, as checksums: the gauge with the
+# percentage played (27,270, 294 x 17), the folder's label (16,11, 529 x 16)
+# and the file list (225,35, 328 x 214). find_main leaves the client area's
+# place on the screen in main_x and main_y.
+find_main() { read -r main_x main_y < <(e2e_client_origin "$wid"); }
+gauge() { e2e_shot $((main_x + 27)) $((main_y + 270)) 294 17; }
+dir_label() { e2e_shot $((main_x + 16)) $((main_y + 11)) 529 16; }
+file_list() { e2e_shot $((main_x + 225)) $((main_y + 35)) 328 214; }
+
+# gauge_at_rest WHAT: up to 60 s for the gauge to hold one picture for a
+# second, which it does once the file before has played to its end (or before
+# any has played); leaves the picture in resting. An error box while waiting
+# fails, naming WHAT.
+gauge_at_rest() {
+  local end=$((SECONDS + 60)) a b
+  b=$(gauge)
+  while [ "$SECONDS" -lt "$end" ]; do
+    box_shown && e2e_fail "an error box appeared for $1"
+    a=$b
+    sleep 1
+    b=$(gauge)
+    if [ "$a" = "$b" ]; then resting=$b; return 0; fi
+  done
+  e2e_fail "the gauge did not come to rest ($1)"
+}
+
+# play KEY NAME: with the gauge at rest (gauge_at_rest has run since anything
+# last played), types KEY into the file list, then waits (up to 60 s) until
+# NAME in the media folder has been opened and the gauge has shown two
+# pictures other than the resting one: it went back for the new file and then
+# moved on with its playing. An error box fails, at any time up to the end of
+# the playing.
+play() {
+  local key=$1 name=$2 end s was_opened=
+  local -A seen=()
+  select_by_typing "$key"
+  end=$((SECONDS + 60))
+  while :; do
+    box_shown && e2e_fail "an error box appeared for $name"
+    s=$(gauge)
+    [ "$s" = "$resting" ] || seen[$s]=1
+    [ -n "$was_opened" ] || { opened "$name" && was_opened=1; }
+    [ -n "$was_opened" ] && [ "${#seen[@]}" -ge 2 ] && break
+    [ "$SECONDS" -lt "$end" ] || break
+  done
+  [ -n "$was_opened" ] || e2e_fail "$name was not opened after typing '$key'"
+  [ "${#seen[@]}" -ge 2 ] || e2e_fail "$name did not play: the gauge showed ${#seen[@]} new pictures"
+  gauge_at_rest "$name"
+}
 
 # select_by_typing TEXT: type-ahead in the focused file list.
 select_by_typing() {
@@ -106,20 +157,20 @@ sleep 0.05
 trace=$work/ro-trace
 start_player "$trace" 1
 wid=$(e2e_wait_window "$main_name" 30) || e2e_fail "no main window"
+e2e_activate "$wid" || e2e_fail "the main window did not become active"
+find_main
 sleep 1
+gauge_at_rest "nothing played yet"
 
 inputs=0
 for name in alpha.wav bravo.mid charlie.mp3 delta.wma echo.mpg foxtrot.avi; do
-  select_by_typing "${name:0:1}"
-  wait_opened "$name" || e2e_fail "$name was not opened after typing '${name:0:1}'"
-  sleep 0.5
-  box_shown && e2e_fail "an error box appeared for $name"
+  play "${name:0:1}" "$name"
   inputs=$((inputs + 1))
 done
 
 # The picture of the video (96x72) shows in the media layer's own window.
 video=""
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   video=$(xwininfo -root -tree 2>/dev/null | grep -E ' 96x72\+' | head -n 1)
   [ -n "$video" ] && break
   sleep 0.1
@@ -127,27 +178,32 @@ done
 [ -n "$video" ] || e2e_fail "no video window for foxtrot.avi"
 
 # Browsing: the directory list opens the subfolder, whose file then plays.
+# The folder has changed once the label above the lists shows another folder
+# and the file list another picture (up to 60 s).
 e2e_activate "$wid" || e2e_fail "the main window did not become active"
-xdotool mousemove --sync --window "$wid" 90 95 click 1   # into the directory list
-sleep 0.3
+label_before=$(dir_label) list_before=$(file_list)
+e2e_click "$wid" 90 95   # into the directory list
 xdotool key End          # its last entry is the subfolder
-sleep 0.3
 xdotool key Return
-sleep 1
+changed=
+for _ in $(seq 300); do
+  [ "$(dir_label)" != "$label_before" ] && [ "$(file_list)" != "$list_before" ] && { changed=1; break; }
+  sleep 0.2
+done
+[ -n "$changed" ] || e2e_fail "Return in the directory list did not open the subfolder"
 xdotool key shift+Tab    # back to the file list
-select_by_typing i
-wait_opened sub/inner.wav || e2e_fail "sub/inner.wav did not play after opening the subfolder"
+play i sub/inner.wav
 inputs=$((inputs + 1))
 
 # A file the media layer cannot play: its error, then the program goes on.
 select_by_typing g
 wait_opened sub/golf.mp3 || e2e_fail "sub/golf.mp3 was not opened"
-for _ in $(seq 50); do box_shown && break; sleep 0.1; done
+for _ in $(seq 300); do box_shown && break; sleep 0.1; done
 box_shown || e2e_fail "no error box for golf.mp3, a text file"
 box=$(xdotool search --onlyvisible --name "^${box_name}\$" | head -n 1)
 e2e_activate "$box" || e2e_fail "the error box did not become active"
 xdotool key Return
-for _ in $(seq 50); do box_shown || break; sleep 0.1; done
+for _ in $(seq 300); do box_shown || break; sleep 0.1; done
 box_shown && e2e_fail "the error box did not close"
 inputs=$((inputs + 1))
 
@@ -170,10 +226,11 @@ sleep 0.05
 trace=$work/rw-trace
 start_player "$trace" 0
 wid=$(e2e_wait_window "$main_name" 30) || e2e_fail "no main window (writable home)"
+e2e_activate "$wid" || e2e_fail "the main window did not become active (writable home)"
+find_main
 sleep 1
-select_by_typing a
-wait_opened alpha.wav || e2e_fail "alpha.wav was not opened (writable home)"
-sleep 0.5
+gauge_at_rest "nothing played yet (writable home)"
+play a alpha.wav
 e2e_activate "$wid" || e2e_fail "the main window did not become active"
 xdotool key alt+F4
 e2e_wait_exit "$pid" 30 || e2e_fail "Alt+F4 did not end the program (writable home)"
