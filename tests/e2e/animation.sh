@@ -71,9 +71,13 @@ done
 # Ctrl+Z: hidden; what shows is steady and none of the frames.
 xdotool key ctrl+z
 still_place || e2e_fail "after Ctrl+Z the place of the animation does not come to show one picture that is none of its frames"
-for _ in $(seq 10); do
-  [ "$(shot)" = "$still" ] || e2e_fail "the place of the stopped animation changes"
-done
+# The picture of the stopped animation's place stays as it is.
+stays_still() {
+  for _ in $(seq 10); do
+    [ "$(shot)" = "$still" ] || e2e_fail "$1"
+  done
+}
+stays_still "the place of the stopped animation changes"
 
 # Ctrl+S: it plays again.
 xdotool key ctrl+s
@@ -102,9 +106,7 @@ xdotool key ctrl+Cyrillic_ya
 # and stays.
 end=$((SECONDS + 60))
 while [ "$SECONDS" -lt "$end" ] && [ "$(shot)" != "$still" ]; do sleep 0.1; done
-for _ in $(seq 10); do
-  [ "$(shot)" = "$still" ] || e2e_fail "Ctrl+Я on the Ukrainian layout did not stop the animation"
-done
+stays_still "Ctrl+Я on the Ukrainian layout did not stop the animation"
 xdotool key ctrl+Ukrainian_i
 collect 4 60
 [ "${#frames[@]}" -ge 4 ] || e2e_fail "Ctrl+І on the Ukrainian layout did not set the animation going"
