@@ -4,9 +4,12 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 TCustomListBox::TCustomListBox(int itemHeight, int indentStep, QWidget* parent)
-    : QListView(parent), m_model(new RowModel(this))
+    : QListView(parent), m_model(new RowModel(this)), m_indentStep(indentStep)
 {
     setModel(m_model);
     setItemDelegate(new RowDelegate(itemHeight, indentStep, this));
@@ -37,6 +40,24 @@ void TCustomListBox::setItemIndex(int index)
 void TCustomListBox::setRows(std::vector<RowModel::Row> rows)
 {
     m_model->setRows(std::move(rows));
+    scrollToTop();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+}
+
+void TCustomListBox::showRowStart(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    // The view lays out its rows late; the scroll range follows from that.
+    executeDelayedItemsLayout();
+    doItemsLayout();
+    const int start = m_model->row(index).indent * m_indentStep;
+    const int end = sizeHintForIndex(m_model->index(index)).width();
+    QScrollBar* bar = horizontalScrollBar();
+    const int shown = viewport()->width();
+    if (start >= bar->value() && end <= bar->value() + shown)
+        return;
+    bar->setValue(end <= shown ? 0 : std::min(start, end - shown));
 }
 
 void TCustomListBox::Click()
@@ -94,6 +115,9 @@ void TCustomListBox::keyPressEvent(QKeyEvent* e)
             // Nothing selected yet: the first step selects the caret row.
             const QModelIndex caret = currentIndex();
             setItemIndex(caret.isValid() ? caret.row() : 0);
+        } else if (before < 0 && Count() > 0 && (e->key() == Qt::Key_Home || e->key() == Qt::Key_End)) {
+            // The view only moves its caret, which may be on that row already.
+            setItemIndex(e->key() == Qt::Key_Home ? 0 : Count() - 1);
         } else if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) {
             // One column: Left steps up and Right steps down, as Up and Down do.
             QKeyEvent step(e->type(), e->key() == Qt::Key_Left ? Qt::Key_Up : Qt::Key_Down, e->modifiers(),

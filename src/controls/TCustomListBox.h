@@ -27,7 +27,11 @@ public:
 
 protected:
     RowModel& rowModel() { return *m_model; }
+    // New rows, shown from the first one as an emptied list box shows them.
     void setRows(std::vector<RowModel::Row> rows);
+    // Scrolls sideways, when needed, so that the row's glyph and text show:
+    // an indented row can lie right of the view.
+    void showRowStart(int index);
 
     // The click event; a subclass adds what follows it. Errors propagate.
     virtual void Click();
@@ -43,5 +47,6 @@ private:
     void typed(const QString& prefix);
 
     RowModel* m_model;
+    const int m_indentStep;
     TypeAhead m_typeAhead;
 };

@@ -56,6 +56,7 @@ void TDirectoryListBox::buildRows(const QByteArray& directory, const std::vector
     m_paths = std::move(paths);
     setRows(std::move(rows));
     setItemIndex(current);
+    showRowStart(current);
 }
 
 QByteArray TDirectoryListBox::rowPath(int row) const
