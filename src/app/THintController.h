@@ -24,6 +24,10 @@ public:
 
     // The widget whose hint is open, or null.
     QWidget* shownFor() const { return m_shown; }
+    // The delay in ms the waiting hint opens after (counted from the last
+    // rest), and the one the open hint closes after; -1 when nothing waits.
+    int pendingOpenDelay() const { return m_restTimer.isActive() ? m_restTimer.interval() : -1; }
+    int pendingCloseDelay() const { return m_hideTimer.isActive() ? m_hideTimer.interval() : -1; }
     static bool showsHint(const QWidget* w);
 
 protected:

@@ -16,8 +16,49 @@
 #include <QToolTip>
 
 using testing_support::waitUntil;
+using namespace std::chrono_literals;
 
 namespace {
+
+// Bound on waits for a timer to fire: a hang guard, far beyond any pause here.
+constexpr auto kHang = 60s;
+
+// Records when the toolkit's tip window is shown and hidden, and the text it
+// showed, as the events happen: a slow machine may run the open and the close
+// within one turn of the event loop, where polling would see neither.
+class TipWatcher : public QObject {
+public:
+    TipWatcher()
+    {
+        clock.start();
+        qApp->installEventFilter(this);
+    }
+    ~TipWatcher() override { qApp->removeEventFilter(this); }
+
+    int shows = 0;
+    qint64 shownAt = -1;     // ms since the watcher was made, first show
+    qint64 hiddenAt = -1;    // first hide after that show
+    QString shownText;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched->isWidgetType() && watched->inherits("QTipLabel")) {
+            if (event->type() == QEvent::Show) {
+                if (++shows == 1) {
+                    shownAt = clock.elapsed();
+                    shownText = QToolTip::text();
+                }
+            } else if (event->type() == QEvent::Hide && shows > 0 && hiddenAt < 0) {
+                hiddenAt = clock.elapsed();
+            }
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer clock;
+};
 
 class Hints : public ::testing::Test {
 protected:
@@ -42,10 +83,11 @@ protected:
     }
     void TearDown() override { controller.setEnabled(false); }
 
-    // Moves the mouse onto the middle of `w`, as the window system reports it.
-    void hover(QWidget* w)
+    // Moves the mouse onto `w`, `offset` pixels right of its middle, as the
+    // window system reports it.
+    void hover(QWidget* w, int offset = 0)
     {
-        const QPoint local = w->rect().center();
+        const QPoint local = w->rect().center() + QPoint(offset, 0);
         QCursor::setPos(w->mapToGlobal(local));
         QMouseEvent move(QEvent::MouseMove, local, w->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(w, &move);
@@ -68,30 +110,56 @@ protected:
 
 TEST_F(Hints, OpensAfterRestAndClosesByItself)
 {
+    TipWatcher tips;
     hover(hinted);
-    rest(200);
-    EXPECT_EQ(controller.shownFor(), nullptr) << "opened before the rest time";
-    ASSERT_TRUE(waitUntil([&] { return controller.shownFor() == hinted; }, std::chrono::seconds(3)));
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("Виберіть тип файла"));
-    ASSERT_TRUE(waitUntil([&] { return controller.shownFor() == nullptr; }, std::chrono::seconds(6)));
-    // Resting on, and moving within, the same widget does not bring it back.
-    for (int i = 0; i < 8; ++i) {
-        hover(hinted);
-        rest(150);
-    }
+    // The rest starts now, with the configured pause, and nothing opens while
+    // it runs, however long the machine takes to get to it.
+    EXPECT_EQ(controller.pendingOpenDelay(), 500);
     EXPECT_EQ(controller.shownFor(), nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        if (controller.pendingOpenDelay() < 0)
+            return true;
+        EXPECT_EQ(tips.shows, 0) << "opened while the rest was still running";
+        return false;
+    }, kHang));
+    ASSERT_TRUE(waitUntil([&] { return tips.shows > 0; }, kHang));
+    // Lower bounds only, which a slow machine cannot break; the toolkit's
+    // coarse timers may fire up to 5% early.
+    EXPECT_GE(tips.shownAt, 450) << "opened before the rest time";
+    EXPECT_EQ(tips.shownText, QStringLiteral("Виберіть тип файла"));
+
+    ASSERT_TRUE(waitUntil([&] { return controller.shownFor() == nullptr && tips.hiddenAt >= 0; }, kHang));
+    EXPECT_EQ(controller.pendingCloseDelay(), -1);
+    EXPECT_GE(tips.hiddenAt - tips.shownAt, 2250) << "closed before the hide pause";
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    // Resting on, and moving within, the same widget does not bring it back:
+    // no rest is even started.
+    for (int i = 0; i < 8; ++i) {
+        hover(hinted, i * 3);
+        EXPECT_EQ(controller.pendingOpenDelay(), -1) << i;
+        rest(150);
+        EXPECT_EQ(controller.shownFor(), nullptr) << i;
+    }
+    EXPECT_EQ(tips.shows, 1);
 }
 
 TEST_F(Hints, WidgetWithoutShowHintNeverShowsOne)
 {
+    TipWatcher tips;
     hover(other);
+    EXPECT_EQ(controller.pendingOpenDelay(), -1) << "a rest started over a widget without hints";
     rest(1200);
     EXPECT_EQ(controller.shownFor(), nullptr);
+    EXPECT_EQ(tips.shows, 0);
     EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST_F(Hints, KeyPressClickAndLeavingCloseTheHintAtOnce)
 {
+    // Only the closers below may close it, never the hide pause, however slow
+    // the steps between its opening and the closer.
+    controller.setHidePause(600000);
     const std::function<void()> closers[] = {
         [&] { QTest::keyClick(hinted, Qt::Key_A); },
         [&] { QTest::mouseClick(hinted, Qt::LeftButton); },
@@ -102,10 +170,14 @@ TEST_F(Hints, KeyPressClickAndLeavingCloseTheHintAtOnce)
         hover(other);
         rest(50);
         hover(hinted);
-        ASSERT_TRUE(waitUntil([&] { return controller.shownFor() == hinted; }, std::chrono::seconds(3))) << i;
+        EXPECT_EQ(controller.pendingOpenDelay(), 500) << i;
+        ASSERT_TRUE(waitUntil([&] { return controller.shownFor() == hinted; }, kHang)) << i;
         ASSERT_TRUE(QToolTip::isVisible()) << i;
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("Виберіть тип файла")) << i;
+        EXPECT_EQ(controller.pendingCloseDelay(), 600000) << i;
         closers[i]();
         EXPECT_EQ(controller.shownFor(), nullptr) << i;
+        EXPECT_EQ(controller.pendingCloseDelay(), -1) << i;
         // Off the screen without another turn of the event loop.
         EXPECT_FALSE(QToolTip::isVisible()) << i;
     }

@@ -5,6 +5,7 @@
 #include "controls/CancelMode.h"
 #include "controls/Cursors.h"
 #include "controls/SystemColors.h"
+#include "support/ControlsTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <functional>
 
 using testing_support::waitUntil;
 
@@ -359,11 +362,28 @@ TEST_F(CalendarMouse, ManualModeSelectsTheDayPressedAndTakesTheFocus)
 TEST(CalendarControl, RefusesSettingsOutOfRange)
 {
     TCalendar cal;
-    EXPECT_ANY_THROW(cal.setStartOfWeek(7));
-    EXPECT_ANY_THROW(cal.setDragMode(QStringLiteral("automatic")));
-    EXPECT_ANY_THROW(cal.setDate(QDate()));
-    EXPECT_EQ(cal.StartOfWeek(), 0);
-    EXPECT_EQ(cal.DragMode(), QStringLiteral("dmManual"));
+    cal.setStartOfWeek(3);
+    cal.setDragMode(QStringLiteral("dmAutomatic"));
+    cal.setDate(QDate(2022, 1, 15));
+    const struct {
+        const char* what;
+        std::function<void()> set;
+        const char* message;
+    } cases[] = {
+        {"day 7", [&] { cal.setStartOfWeek(7); }, "Invalid first day of the week 7"},
+        {"day -1", [&] { cal.setStartOfWeek(-1); }, "Invalid first day of the week -1"},
+        {"unknown drag mode", [&] { cal.setDragMode(QStringLiteral("automatic")); }, "Invalid drag mode 'automatic'"},
+        {"drag mode in other case", [&] { cal.setDragMode(QStringLiteral("dmmanual")); }, "Invalid drag mode 'dmmanual'"},
+        {"invalid date", [&] { cal.setDate(QDate()); }, "Invalid date"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW_MESSAGE(c.set(), EInvalidOperation, c.message);
+        // What the control had stays.
+        EXPECT_EQ(cal.StartOfWeek(), 3);
+        EXPECT_EQ(cal.DragMode(), QStringLiteral("dmAutomatic"));
+        EXPECT_EQ(cal.date(), QDate(2022, 1, 15));
+    }
 }
 
 // The look: header in the button face, day cells in the control's colour,

@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/filesystem/DirectorySearch.h"
 #include "platform/filesystem/WorkingDirectory.h"
+#include "support/ControlsTestSupport.h"
 #include "support/FsTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -20,14 +21,6 @@
 using namespace testing_support;
 
 namespace {
-
-QStringList rowsOf(const TCustomListBox& list)
-{
-    QStringList rows;
-    for (int i = 0; i < list.Count(); ++i)
-        rows << list.Items(i);
-    return rows;
-}
 
 class DirList : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Guard.h"
 #include "platform/filesystem/WorkingDirectory.h"
+#include "support/ControlsTestSupport.h"
 #include "support/FsTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -29,14 +30,6 @@ const QString kMask = QStringLiteral("*.mp3;*.mid;*.wav;*.avi;*.mpg;*.wma;");
 constexpr int kAllTypes = TFileListBox::ftReadOnly | TFileListBox::ftHidden | TFileListBox::ftSystem
                           | TFileListBox::ftVolumeID | TFileListBox::ftDirectory | TFileListBox::ftArchive
                           | TFileListBox::ftNormal;
-
-QStringList rowsOf(const TFileListBox& list)
-{
-    QStringList rows;
-    for (int i = 0; i < list.Count(); ++i)
-        rows << list.Items(i);
-    return rows;
-}
 
 class FileList : public ::testing::Test {
 protected:
@@ -69,11 +62,10 @@ protected:
         list->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
     }
-    void key(Qt::Key k, const QString& text = {})
+    void key(Qt::Key k)
     {
         now += 1000;
         QTest::keyClick(list.get(), k, Qt::NoModifier);
-        (void)text;
     }
     void typeChar(char c, int afterMs)
     {
@@ -265,10 +257,11 @@ TEST_F(FileList, NewListingClearsTheSelectionWithoutAnEvent)
     EXPECT_EQ(list->Count(), 3);
     EXPECT_EQ(list->ItemIndex(), 2);
 
-    // Another directory lists it and moves the working directory there.
+    // Another directory lists it, through the same mask, and moves the
+    // working directory there.
     const QString other = dir.dir(QStringLiteral("other"));
-    TempDir().file(QStringLiteral("x"));
-    QFile(other + "/x.mp3").open(QIODevice::WriteOnly);
+    dir.file(QStringLiteral("other/x.mp3"));
+    dir.file(QStringLiteral("other/x.wav"));
     list->setDirectory(bytesOf(other));
     EXPECT_EQ(rowsOf(*list), QStringList({"x.mp3"}));
     EXPECT_EQ(fs::currentDirectory(), bytesOf(other));

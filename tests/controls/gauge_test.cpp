@@ -2,6 +2,7 @@
 // the rule that an unchanged percent done does not redraw.
 #include "controls/SystemColors.h"
 #include "controls/TGauge.h"
+#include "support/ControlsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,49 @@ TEST(Gauge, PercentDoneOfAnotherRange)
     EXPECT_EQ(g.Progress(), 200);
     g.setMinValue(200);
     EXPECT_EQ(g.PercentDone(), 0);    // empty range
+}
+
+TEST(Gauge, RefusesALimitBeyondTheOtherAndKeepsItsValues)
+{
+    const struct {
+        const char* what;
+        int min, max;    // the range set before
+        bool setsMin;    // which limit the refused call sets
+        int value;
+        const char* message;
+    } cases[] = {
+        {"minimum above the maximum", 0, 100, true, 101, "Value must be between -2147483648 and 100"},
+        {"largest minimum", 0, 100, true, 2147483647, "Value must be between -2147483648 and 100"},
+        {"maximum below the minimum", 0, 100, false, -1, "Value must be between 0 and 2147483647"},
+        {"smallest maximum", 0, 100, false, -2147483647 - 1, "Value must be between 0 and 2147483647"},
+        {"minimum above another maximum", 10, 50, true, 51, "Value must be between -2147483648 and 50"},
+        {"maximum below another minimum", 10, 50, false, 9, "Value must be between 10 and 2147483647"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGauge g;
+        g.setMaxValue(c.max);
+        g.setMinValue(c.min);
+        g.setProgress(30);
+        if (c.setsMin)
+            EXPECT_THROW_MESSAGE(g.setMinValue(c.value), EInvalidOperation, c.message);
+        else
+            EXPECT_THROW_MESSAGE(g.setMaxValue(c.value), EInvalidOperation, c.message);
+        EXPECT_EQ(g.MinValue(), c.min);
+        EXPECT_EQ(g.MaxValue(), c.max);
+        EXPECT_EQ(g.Progress(), 30);
+        EXPECT_EQ(g.PercentDone(), (30 - c.min) * 100 / (c.max - c.min));
+    }
+
+    // A limit equal to the other one is an empty range, not a refusal.
+    TGauge g;
+    EXPECT_NO_THROW(g.setMinValue(100));
+    EXPECT_EQ(g.MinValue(), 100);
+    EXPECT_EQ(g.Progress(), 100);
+    g.setMinValue(0);
+    EXPECT_NO_THROW(g.setMaxValue(0));
+    EXPECT_EQ(g.MaxValue(), 0);
+    EXPECT_EQ(g.Progress(), 0);
 }
 
 TEST(Gauge, LayoutColourNames)

@@ -4,6 +4,7 @@
 // drawing, and a decoding failure reaches the error report once, at the paint.
 #include "controls/TImage.h"
 #include "platform/Exceptions.h"
+#include "support/ControlsTestSupport.h"
 #include "support/JpegSamples.h"
 #include "support/TestSupport.h"
 
@@ -113,9 +114,28 @@ TEST(Image, UnreadablePictureThrowsFromSetProperty)
         EXPECT_EQ(image.pictureInfo().width, 90);
     }
 
+    // Files that cannot be opened, and one that opens but whose bytes cannot
+    // be read: the kernel refuses reads of a process's memory at offset 0.
+    const QString folder = dir.dir(QStringLiteral("folder.jpg"));
+    const QString memory = QStringLiteral("/proc/self/mem");
+    const struct {
+        QString path;
+        QString message;
+    } fileCases[] = {
+        {missing, QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing)},
+        {folder, QStringLiteral("Cannot open file \"%1\". file to open is a directory").arg(folder)},
+        {memory, QStringLiteral("Cannot read file \"%1\". Input/output error").arg(memory)},
+    };
+    for (const auto& c : fileCases) {
+        SCOPED_TRACE(c.path.toStdString());
+        TImage image;
+        image.setProperty("Picture", kAbout);
+        EXPECT_THROW_MESSAGE(image.setProperty("Picture", c.path), EInOutError, c.message);
+        EXPECT_EQ(image.Picture(), kAbout);
+        EXPECT_EQ(image.pictureInfo().width, 90);
+    }
     TImage image;
-    const QString message = thrownBy<EInOutError>([&] { image.setProperty("Picture", missing); });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot open file \"%1\".").arg(missing))) << message.toStdString();
+    EXPECT_THROW(image.setProperty("Picture", missing), EInOutError);
     EXPECT_TRUE(image.Picture().isEmpty());
 }
 

@@ -98,11 +98,17 @@ TEST(LayoutData, AFaceInstalledAsType1AndAsOpenTypeIsDrawnFromTheOpenTypeCopy)
     const QString drawn = QFontInfo(f.inner->font()).family();
     const QString foundry = testing_support::foundryOf(drawn);
     ASSERT_FALSE(foundry.isEmpty()) << drawn.toStdString();
+    // The foundry drawn from is one of the installed copies' (the font
+    // package installs Z003 as Type 1 from "urw" and as OpenType from
+    // another foundry), and ships no Type 1 file of it.
+    int fromThatFoundry = 0;
     for (const FontCopy& copy : installedCopies(QStringLiteral("Z003"))) {
         if (copy.foundry.compare(foundry, Qt::CaseInsensitive) == 0) {
+            ++fromThatFoundry;
             EXPECT_NE(copy.format, QStringLiteral("Type 1")) << "drawn from " << drawn.toStdString();
         }
     }
+    EXPECT_GE(fromThatFoundry, 1) << "no installed copy of Z003 from " << foundry.toStdString();
 }
 
 TEST(LayoutData, LargerWindowFontScalesEveryDeclaredWidgetAndOwnFonts)

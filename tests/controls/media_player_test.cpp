@@ -4,6 +4,7 @@
 // media, failed opens and the control's look.
 #include "controls/TMediaPlayer.h"
 #include "platform/Exceptions.h"
+#include "support/ControlsMediaFiles.h"
 #include "support/MediaTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -19,13 +20,23 @@
 
 using enum TMPBtnType;
 using namespace testing_support;
+namespace err = mci::err;
 using namespace std::chrono_literals;
 
 namespace {
 
+// Bound on waits for the media: a hang guard, far beyond any file's length.
+constexpr auto kHang = 60s;
+
+// The host's own bounds on its answers are raised as far: these tests are
+// about the control, and a loaded machine must not turn an open into a
+// timeout.
 mci::HostOptions headless()
 {
-    return media_test::headlessOptions();
+    mci::HostOptions options = media_test::headlessOptions();
+    options.commandTimeoutMs = 60000;
+    options.openTimeoutMs = 60000;
+    return options;
 }
 
 class MediaPlayerTest : public ::testing::Test {
@@ -47,28 +58,31 @@ protected:
         player->setFileNameText(fixture(fixtureName));
         player->Open();
     }
-    bool waitMode(mci::Mode mode, std::chrono::milliseconds limit = 10s)
+    bool waitMode(mci::Mode mode, std::chrono::milliseconds limit = kHang)
     {
         return waitUntil([&] { return player->Mode() == mode; }, limit);
     }
     // Waits until the position has moved past `beyond`.
     bool waitPosition(std::int32_t beyond)
     {
-        return waitUntil([&] { return player->Position() > beyond; });
+        return waitUntil([&] { return player->Position() > beyond; }, kHang);
     }
     QPoint centre(TMPBtnType kind) const { return player->buttonRect(kind).center(); }
-    void click(TMPBtnType kind)
+    static void clickOn(TMediaPlayer& p, TMPBtnType kind)
     {
-        QTest::mousePress(player.get(), Qt::LeftButton, {}, centre(kind));
-        QTest::mouseRelease(player.get(), Qt::LeftButton, {}, centre(kind));
+        const QPoint at = p.buttonRect(kind).center();
+        QTest::mousePress(&p, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(&p, Qt::LeftButton, {}, at);
     }
+    void click(TMPBtnType kind) { clickOn(*player, kind); }
     void key(Qt::Key k) { QTest::keyClick(player.get(), k); }
     // Play, Pause and Stop as "P", "A", "S" when auto-enabled, "-" when not.
-    std::string shownButtons() const
+    static std::string buttonsOf(const TMediaPlayer& p)
     {
-        const TButtonSet s = player->AutoEnabled();
+        const TButtonSet s = p.AutoEnabled();
         return std::string{s.has(btPlay) ? 'P' : '-', s.has(btPause) ? 'A' : '-', s.has(btStop) ? 'S' : '-'};
     }
+    std::string shownButtons() const { return buttonsOf(*player); }
 
     std::unique_ptr<mci::MciClient> client;
     std::unique_ptr<TMediaPlayer> player;
@@ -314,28 +328,38 @@ TEST_F(MediaPlayerTest, FailedOpensRaiseTheMediaLayersTextAndLeaveNoDevice)
 {
     TempDir dir;
     const QString folder = dir.dir(QStringLiteral("x.mp3"));
-    const QString cases[] = {
-        fixture(QStringLiteral("notmedia.mp3")),
-        dir.path() + QStringLiteral("/missing.wav"),
-        dir.path() + QStringLiteral("/[x.mp3]"),
-        folder,
-        QString(),
+    const char* const notFound =
+        "The specified file was not found. Make sure the path and filename are correct.";
+    const struct {
+        QString path;
+        mci::ErrorCode error;
+        const char* text;
+    } cases[] = {
+        {fixture(QStringLiteral("notmedia.mp3")), err::kInvalidFile,
+         "The specified file cannot be played on the specified MCI device. The file may be corrupt, not in the "
+         "correct format, or no file handler available for this format."},
+        {dir.path() + QStringLiteral("/missing.wav"), err::kFileNotFound, notFound},
+        // The file list's row for the folder beside it, taken as a file name.
+        {dir.path() + QStringLiteral("/[x.mp3]"), err::kFileNotFound, notFound},
+        {folder, err::kIsDirectory,
+         "The specified name is a folder, not a file. Make sure the path and filename are correct."},
+        {QString(), err::kNoFileName, "No file name was given. Specify the file to open."},
     };
-    for (const QString& path : cases) {
-        SCOPED_TRACE(path.toStdString());
-        player->setFileNameText(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        player->setFileNameText(c.path);
         try {
             player->Open();
             ADD_FAILURE() << "opened";
         } catch (const EMCIDeviceError& e) {
-            EXPECT_NE(player->Error(), 0u);
-            EXPECT_EQ(e.Message().toStdString(), mci::MciClient::ErrorText(player->Error()).toStdString());
-            EXPECT_FALSE(e.Message().isEmpty());
+            EXPECT_STREQ(e.ClassName(), "EMCIDeviceError");
+            EXPECT_EQ(player->Error(), c.error);
+            EXPECT_EQ(e.Message().toStdString(), c.text);
         }
         EXPECT_EQ(player->DeviceID(), 0);
         EXPECT_FALSE(player->isOpen());
         EXPECT_EQ(shownButtons(), "---");
-        EXPECT_EQ(player->FileNameText(), path);
+        EXPECT_EQ(player->FileNameText(), c.path);
     }
 }
 
@@ -352,6 +376,143 @@ TEST_F(MediaPlayerTest, FailedOpenAfterAPlayingFileClosesIt)
     // A late notice of the closed device changes nothing.
     QTest::qWait(300);
     EXPECT_EQ(shownButtons(), "---");
+}
+
+// The players on one client share its one completion callback: each end
+// reaches the player whose device it is for, whichever player opened last,
+// and no player of another client.
+TEST_F(MediaPlayerTest, EachPlayerOnASharedClientGetsTheEndOfItsOwnDevice)
+{
+    // A player on a client of its own whose device has the same number as
+    // `player`'s. Its client's notices are switched off and it is stopped
+    // without a button: it stays stopped with Pause and Stop enabled, which
+    // any end routed to it would turn back to Play.
+    mci::MciClient otherClient(headless());
+    TMediaPlayer elsewhere(&otherClient);
+    elsewhere.resize(85, 21);
+    elsewhere.setFileNameText(fixture(QStringLiteral("tone.wav")));
+    elsewhere.Open();
+    otherClient.OnNotify = nullptr;
+    clickOn(elsewhere, btPlay);
+    elsewhere.Stop();
+    ASSERT_EQ(elsewhere.Mode(), mci::Mode::Stopped);
+    ASSERT_EQ(buttonsOf(elsewhere), "-AS");
+
+    // `second` opens after `player`, on the same client: its open sets the
+    // client's callback again.
+    open(QStringLiteral("tone.wav"));
+    TMediaPlayer second(client.get());
+    second.resize(85, 21);
+    second.setFileNameText(fixture(QStringLiteral("tone.mp3")));
+    second.Open();
+    ASSERT_NE(second.DeviceID(), player->DeviceID());
+    ASSERT_EQ(elsewhere.DeviceID(), player->DeviceID());
+
+    // Both play at once; each end turns its own player's buttons back.
+    click(btPlay);
+    clickOn(second, btPlay);
+    ASSERT_EQ(shownButtons(), "-AS");
+    ASSERT_EQ(buttonsOf(second), "-AS");
+    EXPECT_TRUE(waitUntil([&] { return shownButtons() == "P--"; }, kHang)) << "the end of the first device";
+    EXPECT_TRUE(waitUntil([&] { return buttonsOf(second) == "P--"; }, kHang)) << "the end of the second device";
+    EXPECT_EQ(player->Mode(), mci::Mode::Stopped);
+    EXPECT_EQ(second.Mode(), mci::Mode::Stopped);
+    EXPECT_EQ(second.Position(), second.Length());
+    EXPECT_EQ(buttonsOf(elsewhere), "-AS");
+}
+
+// The media host dies under a playing file: the player keeps its device,
+// which answers every command with the client's lost-device error and no
+// button changes; the next open closes it and plays on a new host.
+TEST_F(MediaPlayerTest, AfterTheHostCrashedTheDeviceIsLostAndTheNextOpenPlays)
+{
+    // Long enough to be still playing when the host goes, however slow.
+    TempDir dir;
+    player->setFileNameText(dir.file(QStringLiteral("long.wav"), toneWav(30)));
+    player->Open();
+    click(btPlay);
+    ASSERT_EQ(shownButtons(), "-AS");
+    ASSERT_TRUE(waitMode(mci::Mode::Playing));
+    const mci::DeviceId lost = player->DeviceID();
+    const qint64 crashedPid = client->hostPid();
+    ASSERT_GT(crashedPid, 0);
+
+    const char* const lostText =
+        "The device was lost when the media host stopped. Close it and open the file again.";
+    // The failure notice reaches the player with no command of ours running;
+    // it reads the mode then, keeps that read's error and reports it once.
+    const auto boxes = collectBoxes([&] {
+        client->testMakeHostCrash();
+        ASSERT_TRUE(waitUntil([&] { return player->Error() != 0; }, kHang));
+    });
+    EXPECT_EQ(player->Error(), err::kDeviceLost);
+    EXPECT_EQ(mci::MciClient::ErrorText(player->Error()).toStdString(), lostText);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.toStdString(), lostText);
+    std::int32_t value = 0;
+    EXPECT_EQ(client->status(lost, mci::StatusItem::Mode, value), err::kDeviceLost);
+    EXPECT_NE(client->hostPid(), crashedPid);
+    // A mode that cannot be read is no end of the media.
+    EXPECT_EQ(shownButtons(), "-AS");
+
+    EXPECT_TRUE(player->isOpen());
+    EXPECT_EQ(player->DeviceID(), lost);
+    EXPECT_EQ(player->Mode(), mci::Mode::NotReady);
+    EXPECT_EQ(player->Error(), err::kDeviceLost);
+    EXPECT_EQ(player->Position(), 0);
+    EXPECT_EQ(player->Error(), err::kDeviceLost);
+    EXPECT_EQ(player->Length(), 0);
+    EXPECT_EQ(player->Error(), err::kDeviceLost);
+    const auto later = collectBoxes([&] {
+        // A refused Pause or Stop leaves the buttons as they were.
+        for (TMPBtnType kind : {btPause, btStop}) {
+            click(kind);
+            EXPECT_EQ(player->Error(), err::kDeviceLost) << int(kind);
+            EXPECT_EQ(shownButtons(), "-AS") << int(kind);
+        }
+
+        open(QStringLiteral("tone.wav"));
+        EXPECT_EQ(player->Error(), 0u);
+        EXPECT_NE(player->DeviceID(), 0);
+        // The lost device is closed, not left behind in the client.
+        EXPECT_EQ(client->status(lost, mci::StatusItem::Mode, value), err::kInvalidDeviceId);
+        EXPECT_EQ(shownButtons(), "P--");
+        click(btPlay);
+        EXPECT_EQ(player->Error(), 0u);
+        EXPECT_EQ(shownButtons(), "-AS");
+        EXPECT_TRUE(waitPosition(100));
+        ASSERT_TRUE(waitUntil([&] { return shownButtons() == "P--"; }, kHang)) << "the end on the new host";
+        EXPECT_EQ(player->Mode(), mci::Mode::Stopped);
+        EXPECT_EQ(player->Position(), player->Length());
+    });
+    EXPECT_TRUE(later.empty()) << later.front().text.toStdString();
+}
+
+// A stream that breaks off while it plays: the player stops, as at the end,
+// and the failure is reported once.
+TEST_F(MediaPlayerTest, AStreamThatFailsWhilePlayingIsReportedOnce)
+{
+    mci::HostOptions options = headless();
+    options.audioSink = QStringLiteral("identity error-after=8 ! fakesink sync=true");
+    mci::MciClient failing(options);
+    TMediaPlayer p(&failing);
+    p.resize(85, 21);
+    p.setFileNameText(fixture(QStringLiteral("tone.wav")));
+    p.Open();
+    ASSERT_EQ(p.Error(), 0u);
+    clickOn(p, btPlay);
+    ASSERT_EQ(buttonsOf(p), "-AS");
+    const auto boxes = collectBoxes([&] {
+        ASSERT_TRUE(waitUntil([&] { return buttonsOf(p) == "P--"; }, kHang));
+        // Nothing more comes of it.
+        QTest::qWait(200);
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.toStdString(),
+              "The media device could not play the file. The sound or video output may be unavailable, "
+              "or the file may be corrupt.");
+    EXPECT_EQ(p.Mode(), mci::Mode::Stopped);
+    EXPECT_LT(p.Position(), p.Length()) << "it did not get to the end";
 }
 
 TEST_F(MediaPlayerTest, NonUtf8FileNamePlays)

@@ -2,6 +2,7 @@
 #include "controls/TPanel.h"
 
 #include "controls/SystemColors.h"
+#include "support/ControlsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +59,9 @@ TEST(Panel, RefusesUnknownBevelsAndKeepsItsOwn)
 {
     TPanel panel;
     panel.setBevelOuter(QStringLiteral("bvLowered"));
-    EXPECT_ANY_THROW(panel.setBevelOuter(QStringLiteral("lowered")));
+    EXPECT_THROW_MESSAGE(panel.setBevelOuter(QStringLiteral("lowered")), EInvalidOperation, "Invalid bevel 'lowered'");
     EXPECT_EQ(panel.BevelOuter(), QStringLiteral("bvLowered"));
-    EXPECT_ANY_THROW(panel.setBevelInner(QString()));
+    EXPECT_THROW_MESSAGE(panel.setBevelInner(QString()), EInvalidOperation, "Invalid bevel ''");
     EXPECT_EQ(panel.BevelInner(), QStringLiteral("bvNone"));
 }
 

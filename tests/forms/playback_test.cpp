@@ -5,6 +5,7 @@
 #include "ui_unit1.h"
 
 #include "controls/Percentage.h"
+#include "support/ControlsMediaFiles.h"
 #include "support/MediaTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -27,7 +28,12 @@ class Playback : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        mci::MciClient::setInstance(std::make_unique<mci::MciClient>(media_test::headlessOptions()));
+        // The host's bounds on its answers far above any answer's time: a
+        // loaded machine must not turn an open into a timeout here.
+        mci::HostOptions options = media_test::headlessOptions();
+        options.commandTimeoutMs = 60000;
+        options.openTimeoutMs = 60000;
+        mci::MciClient::setInstance(std::make_unique<mci::MciClient>(options));
     }
 
     void SetUp() override
@@ -37,6 +43,9 @@ protected:
             QFile::copy(fixture(QString::fromLatin1(name)), dir.path() + QLatin1Char('/') + QLatin1String(name));
         dir.dir(QStringLiteral("x.mp3"));
         dir.file(QStringLiteral("gone.wav"), "RIFF");
+        // Long enough that the steps between start and end are there to
+        // see on a loaded machine too.
+        dir.file(QStringLiteral("long.wav"), toneWav(6));
         form = std::make_unique<TForm1>();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -103,13 +112,6 @@ protected:
     std::unique_ptr<TForm1> form;
 };
 
-QString reported(QString message)
-{
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        message += QLatin1Char('.');
-    return message;
-}
-
 } // namespace
 
 TEST_F(Playback, NothingHappensBeforeTheFirstSelection)
@@ -130,11 +132,11 @@ TEST_F(Playback, NothingHappensBeforeTheFirstSelection)
 
 TEST_F(Playback, SelectingAFilePlaysItAndTheIndicatorsFollowItToTheEnd)
 {
-    EXPECT_TRUE(select(QStringLiteral("tone.wav")).empty());
-    EXPECT_EQ(player().FileName(), QFile::encodeName(dir.path() + QStringLiteral("/tone.wav")));
-    EXPECT_EQ(ui().Edit1->text(), QStringLiteral("tone.wav"));
+    EXPECT_TRUE(select(QStringLiteral("long.wav")).empty());
+    EXPECT_EQ(player().FileName(), QFile::encodeName(dir.path() + QStringLiteral("/long.wav")));
+    EXPECT_EQ(ui().Edit1->text(), QStringLiteral("long.wav"));
     // Selected whole, shown only once the edit box has the focus.
-    EXPECT_EQ(ui().Edit1->selectedText(), QStringLiteral("tone.wav"));
+    EXPECT_EQ(ui().Edit1->selectedText(), QStringLiteral("long.wav"));
     EXPECT_FALSE(ui().Edit1->hasFocus());
     EXPECT_EQ(pixelsOf(*ui().Edit1, form->palette().color(QPalette::Active, QPalette::Highlight)), 0);
     EXPECT_NE(player().DeviceID(), 0);
@@ -147,7 +149,7 @@ TEST_F(Playback, SelectingAFilePlaysItAndTheIndicatorsFollowItToTheEnd)
             if (seen.empty() || seen.back() != v)
                 seen.push_back(v);
             return indicators() == std::array<int, 4>{100, 100, 100, 100};
-        });
+        }, 60s);
     });
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(indicators(), (std::array<int, 4>{100, 100, 100, 100}));
@@ -161,10 +163,10 @@ TEST_F(Playback, SelectingAFilePlaysItAndTheIndicatorsFollowItToTheEnd)
 
 TEST_F(Playback, IndicatorsHoldWhilePausedAndAfterStop)
 {
-    select(QStringLiteral("tone.mp3"));
+    select(QStringLiteral("long.wav"));
     clickButton(btPlay);
     ASSERT_EQ(shownButtons(), "-AS");
-    ASSERT_TRUE(waitUntil([&] { return ui().Gauge1->Progress() >= 15; }));
+    ASSERT_TRUE(waitUntil([&] { return ui().Gauge1->Progress() >= 15; }, 60s));
 
     clickButton(btPause);
     ASSERT_EQ(player().Mode(), mci::Mode::Paused);
@@ -175,7 +177,7 @@ TEST_F(Playback, IndicatorsHoldWhilePausedAndAfterStop)
     EXPECT_LT(paused[0], 100);
 
     clickButton(btPause);   // resumes
-    ASSERT_TRUE(waitUntil([&] { return ui().Gauge1->Progress() > paused[0] + 5; }));
+    ASSERT_TRUE(waitUntil([&] { return ui().Gauge1->Progress() > paused[0] + 5; }, 60s));
     clickButton(btStop);
     ASSERT_EQ(shownButtons(), "P--");
     ASSERT_TRUE(caughtUp());
@@ -188,17 +190,32 @@ TEST_F(Playback, IndicatorsHoldWhilePausedAndAfterStop)
 TEST_F(Playback, FailedOpensReportOnceAndTheIndicatorsHold)
 {
     select(QStringLiteral("tone.wav"));
-    ASSERT_TRUE(waitUntil([&] { return ui().Gauge1->Progress() >= 20; }));
+    ASSERT_TRUE(waitUntil([&] { return ui().Gauge1->Progress() >= 20; }, 60s));
     QFile::remove(dir.path() + QStringLiteral("/gone.wav"));   // listed, then deleted
 
-    for (const QString& row : {QStringLiteral("notmedia.mp3"), QStringLiteral("[x.mp3]"), QStringLiteral("gone.wav")}) {
+    const char* const notFound =
+        "The specified file was not found. Make sure the path and filename are correct.";
+    const struct {
+        QString row;
+        mci::ErrorCode error;
+        const char* text;
+    } cases[] = {
+        {QStringLiteral("notmedia.mp3"), mci::err::kInvalidFile,
+         "The specified file cannot be played on the specified MCI device. The file may be corrupt, not in the "
+         "correct format, or no file handler available for this format."},
+        // The folder's row, opened as the file "[x.mp3]", which is not there.
+        {QStringLiteral("[x.mp3]"), mci::err::kFileNotFound, notFound},
+        {QStringLiteral("gone.wav"), mci::err::kFileNotFound, notFound},
+    };
+    for (const auto& c : cases) {
+        const QString& row = c.row;
         SCOPED_TRACE(row.toStdString());
         const QString editBefore = ui().Edit1->text();
         const auto before = indicators();
         const auto boxes = select(row);
         ASSERT_EQ(boxes.size(), 1u);
-        ASSERT_NE(player().Error(), 0u);
-        EXPECT_EQ(boxes[0].text.toStdString(), reported(mci::MciClient::ErrorText(player().Error())).toStdString());
+        EXPECT_EQ(player().Error(), c.error);
+        EXPECT_EQ(boxes[0].text.toStdString(), c.text);
         EXPECT_EQ(boxes[0].caption.toStdString(), "Sonvel 7.07 KZ");
         EXPECT_EQ(player().FileName(), QFile::encodeName(dir.path() + QLatin1Char('/') + row));
         EXPECT_EQ(player().DeviceID(), 0);
@@ -212,10 +229,10 @@ TEST_F(Playback, FailedOpensReportOnceAndTheIndicatorsHold)
 
 TEST_F(Playback, SelectingAnotherFileStartsItFromTheBeginning)
 {
-    select(QStringLiteral("tone.wav"));
-    ASSERT_TRUE(waitUntil([&] { return ui().Gauge1->Progress() >= 50; }));
-    EXPECT_TRUE(select(QStringLiteral("tone.mp3")).empty());
-    EXPECT_EQ(player().FileName(), QFile::encodeName(dir.path() + QStringLiteral("/tone.mp3")));
-    EXPECT_TRUE(waitUntil([&] { return ui().Gauge1->Progress() < 40; }));
-    EXPECT_TRUE(waitUntil([&] { return ui().Gauge1->Progress() == 100; }));
+    select(QStringLiteral("tone.mp3"));
+    ASSERT_TRUE(waitUntil([&] { return ui().Gauge1->Progress() >= 50; }, 60s));
+    EXPECT_TRUE(select(QStringLiteral("long.wav")).empty());
+    EXPECT_EQ(player().FileName(), QFile::encodeName(dir.path() + QStringLiteral("/long.wav")));
+    EXPECT_TRUE(waitUntil([&] { return ui().Gauge1->Progress() < 40; }, 60s));
+    EXPECT_TRUE(waitUntil([&] { return ui().Gauge1->Progress() == 100; }, 60s));
 }

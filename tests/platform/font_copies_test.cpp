@@ -59,14 +59,18 @@ TEST(FontCopies, InstalledFamiliesAreDrawnFromACopyThatIsNoType1File)
         font.setItalic(true);
         const QFontInfo drawn(font);
         EXPECT_EQ(testing_support::withoutFoundry(drawn.family()), family);
-        // The foundry the font database drew from, when it names one, ships
-        // the family in no Type 1 file.
+        // The copies the face may come from: those of the foundry the font
+        // database names, or, when it names none (one foundry only), all of
+        // them. There is at least one, and none is a Type 1 file.
         const QString foundry = testing_support::foundryOf(drawn.family());
+        int candidates = 0;
         for (const FontCopy& copy : installedCopies(family)) {
-            if (!foundry.isEmpty() && copy.foundry.compare(foundry, Qt::CaseInsensitive) == 0) {
+            if (foundry.isEmpty() || copy.foundry.compare(foundry, Qt::CaseInsensitive) == 0) {
+                ++candidates;
                 EXPECT_NE(copy.format, Type1) << "drawn from " << foundry.toStdString();
             }
         }
+        EXPECT_GE(candidates, 1) << "no installed copy from " << foundry.toStdString();
         if (family == QLatin1String("Z003")) {
             EXPECT_FALSE(foundry.isEmpty()) << "the font database chose among the copies itself";
         }
