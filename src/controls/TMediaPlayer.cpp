@@ -2,6 +2,7 @@
 
 #include "controls/CancelMode.h"
 #include "controls/MPButtonPainter.h"
+#include "platform/media/MciErrors.h"
 #include "platform/Exceptions.h"
 #include "platform/Guard.h"
 
@@ -26,12 +27,12 @@ struct NoticeRouter {
 
     static void attach(mci::MciClient& client)
     {
-        client.OnNotify = [c = &client](mci::DeviceId id, mci::Notify) {
+        client.OnNotify = [c = &client](mci::DeviceId id, mci::Notify notify) {
             guard::run([&] {
                 const std::vector<TMediaPlayer*> now = players();
                 for (TMediaPlayer* p : now) {
                     if (&p->client() == c)
-                        p->completed(id);
+                        p->completed(id, notify);
                 }
             });
         };
@@ -231,15 +232,21 @@ void TMediaPlayer::Stop()
     forgetStatus();
 }
 
-void TMediaPlayer::completed(mci::DeviceId id)
+void TMediaPlayer::completed(mci::DeviceId id, mci::Notify notify)
 {
     if (!m_opened || id != m_deviceId)
         return;
     forgetStatus();
-    const TButtonSet next = autoEnableOnCompletion(m_autoEnabled, Mode(), deviceCaps(m_caps));
+    const mci::Mode mode = Mode();
+    const TButtonSet next = autoEnableOnCompletion(m_autoEnabled, mode, deviceCaps(m_caps));
     if (next != m_autoEnabled) {
         m_autoEnabled = next;
         update();
+    }
+    if (notify == mci::Notify::Failure) {
+        // A device that is gone says so when asked for its mode; one whose
+        // stream failed is stopped and tells nothing more.
+        throw EMCIDeviceError(mci::MciClient::ErrorText(m_error ? m_error : mci::err::kPlaybackFailed));
     }
 }
 

@@ -79,7 +79,10 @@ private:
     void checkOpen() const;
     void clickButton(TMPBtnType kind);
     void applyPressRule(TMPBtnType kind);
-    void completed(mci::DeviceId id);
+    // A completion notice for a device. After the completion rule, a notice
+    // of failure (the stream broke off, or the media host went away with the
+    // device) raises the error, so that it is reported like any other.
+    void completed(mci::DeviceId id, mci::Notify notify);
     bool buttonAt(const QPoint& pos, TMPBtnType& kind) const;
     void cancelPress();
 
