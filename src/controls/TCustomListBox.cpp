@@ -48,9 +48,8 @@ void TCustomListBox::showRowStart(int index)
 {
     if (index < 0 || index >= Count())
         return;
-    // The view lays out its rows late; the scroll range follows from that.
+    // The view lays out new rows late; the scroll range follows from that.
     executeDelayedItemsLayout();
-    doItemsLayout();
     const int start = m_model->row(index).indent * m_indentStep;
     const int end = sizeHintForIndex(m_model->index(index)).width();
     QScrollBar* bar = horizontalScrollBar();

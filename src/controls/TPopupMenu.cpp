@@ -41,8 +41,8 @@ bool isLatinLetterOrDigit(QChar c)
 }
 
 // The key a shortcut compares: the key's own code, but for a letter of
-// another script the Latin letter of the key in that place. On a layout that
-// has no Latin letters at all, the toolkit has no Latin key to offer either.
+// another script the Latin letter of the key in that place. The toolkit offers
+// a Latin key with Ctrl only when another layout of the keymap has one.
 Qt::Key shortcutKey(const QKeyEvent* key)
 {
     const int code = key->key();
