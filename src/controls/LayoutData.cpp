@@ -156,8 +156,11 @@ void applyLayoutData(QWidget* form)
         // Every widget the layout declares keeps its place relative to its parent;
         // the toolkit's own inner widgets (qt_ names) follow their owners.
         if (scale != 1.0 && isLayoutWidget(w)) {
+            // Edges are scaled and rounded, not sizes, so that controls whose
+            // edges meet or line up in the layout still do.
             const QRect g = w->geometry();
-            w->setGeometry(scaled(g.x()), scaled(g.y()), scaled(g.width()), scaled(g.height()));
+            const int left = scaled(g.x()), top = scaled(g.y());
+            w->setGeometry(left, top, scaled(g.x() + g.width()) - left, scaled(g.y() + g.height()) - top);
         }
     }
     applyColors(form);

@@ -119,10 +119,10 @@ TEST(LayoutData, LargerWindowFontScalesEveryDeclaredWidgetAndOwnFonts)
     ASSERT_NE(measured, 13);
     const double k = double(measured) / 13;
     auto s = [k](int v) { return int(std::lround(v * k)); };
-    EXPECT_EQ(f.window.size(), QSize(s(200), s(100)));
-    EXPECT_EQ(f.panel->geometry(), QRect(s(10), s(20), s(100), s(60)));
+    EXPECT_EQ(f.window.size(), QSize(s(200), s(100))) << "the client size";
+    EXPECT_EQ(f.panel->geometry(), QRect(QPoint(s(10), s(20)), QPoint(s(110) - 1, s(80) - 1)));
     // A widget inside a panel scales too, relative to its parent.
-    EXPECT_EQ(f.inner->geometry(), QRect(s(13), s(26), s(40), s(13)));
+    EXPECT_EQ(f.inner->geometry(), QRect(QPoint(s(13), s(26)), QPoint(s(53) - 1, s(39) - 1)));
     EXPECT_EQ(f.inner->font().pixelSize(), s(11));
 }
 
@@ -137,8 +137,40 @@ TEST(LayoutData, AnotherDensityScalesTheWindowFontAndThroughItEverythingElse)
     ASSERT_NE(k, 1.0);
     auto s = [k](int v) { return int(std::lround(v * k)); };
     EXPECT_EQ(f.window.size(), QSize(s(200), s(100)));
-    EXPECT_EQ(f.inner->geometry(), QRect(s(13), s(26), s(40), s(13)));
+    EXPECT_EQ(f.inner->geometry(), QRect(QPoint(s(13), s(26)), QPoint(s(53) - 1, s(39) - 1)));
     EXPECT_EQ(f.inner->font().pixelSize(), s(11)) << "a control's own font is scaled once";
+}
+
+TEST(LayoutData, EdgesThatMeetOrLineUpInTheLayoutStillDoAtEveryScale)
+{
+    // Two lists of the main window end on the same line as two bars beside
+    // them, and a bar starts where a list ends. Rounding each size on its own
+    // moves some of these edges one pixel apart at most scales.
+    const QRect list(8, 37, 161, 212), bar(169, 72, 17, 177), other(192, 120, 101, 129);
+    int scalesTried = 0;
+    for (int windowFontPx = 12; windowFontPx <= 30; ++windowFontPx) {
+        Form f(windowFontPx);
+        QWidget* widgets[3];
+        const QRect* places[3] = {&list, &bar, &other};
+        for (int i = 0; i < 3; ++i) {
+            widgets[i] = new QWidget(&f.window);
+            widgets[i]->setObjectName(QStringLiteral("Box%1").arg(i));
+            widgets[i]->setGeometry(*places[i]);
+        }
+        applyLayoutData(&f.window);
+        const int measured = QFontMetrics(f.window.font()).height();
+        if (measured == 13)
+            continue;
+        SCOPED_TRACE("window font " + std::to_string(windowFontPx) + " px, text height " + std::to_string(measured));
+        ++scalesTried;
+        const QRect l = widgets[0]->geometry(), b = widgets[1]->geometry(), o = widgets[2]->geometry();
+        EXPECT_EQ(b.left(), l.right() + 1) << "the bar starts where the list ends";
+        EXPECT_EQ(l.bottom(), b.bottom());
+        EXPECT_EQ(l.bottom(), o.bottom());
+        const double k = double(measured) / 13;
+        EXPECT_EQ(l.bottom() + 1, int(std::lround(249 * k)));
+    }
+    EXPECT_GE(scalesTried, 5) << "the stand-in font measured 13 px at nearly every size";
 }
 
 TEST(LayoutData, RightAnchoredWidgetKeepsItsDistanceToTheRightEdge)
