@@ -3,6 +3,7 @@
 #include "app/ErrorText.h"
 #include "controls/CancelMode.h"
 #include "controls/SystemColors.h"
+#include "platform/EndSignals.h"
 #include "platform/Exceptions.h"
 #include "platform/Guard.h"
 #include "platform/ShowCommand.h"
@@ -17,6 +18,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QToolTip>
 
 #include <cstdio>
@@ -142,6 +144,15 @@ TApplication::TApplication(int& argc, char** argv)
     QApplication::setWindowIcon(icon);
     HintColor = systemColor(SystemColor::clInfoBk);
     guard::setReporter([this](std::exception_ptr e) { ShowException(e); });
+    // The end of the session (SIGTERM, SIGHUP) ends the loop as a quit request
+    // does, and the windows go in order, with exit code 0.
+    if (const int ends = endSignalsDescriptor(); ends >= 0) {
+        auto* notifier = new QSocketNotifier(ends, QSocketNotifier::Read, m_qt);
+        QObject::connect(notifier, &QSocketNotifier::activated, m_qt, [ends] {
+            if (takeEndSignal(ends) != 0)
+                QCoreApplication::quit();
+        });
+    }
     m_warmup.waitFonts();
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real player under X with a window manager: the main window's frame, its
-# name for the desktop, and Alt+F4 ending the program with exit code 0.
+# name for the desktop, and Alt+F4 and the end of the session (SIGTERM, SIGHUP)
+# ending the program with exit code 0.
 set -uo pipefail
 player=$1
 . "$(dirname "$0")/common.bash"
@@ -22,6 +23,25 @@ xdotool key alt+F4
 e2e_wait_exit "$pid" || e2e_fail "Alt+F4 did not end the program"
 code=$E2E_EXIT_CODE
 [ "$code" = 0 ] || e2e_fail "exit code $code after Alt+F4"
+
+# The end of the session ends the program as a quit request does, also while
+# the error report's box is open, and the media host goes with it.
+printf 'not a song\n' > bad.mp3
+for signal in TERM HUP; do
+  e2e_start_player
+  e2e_activate "$wid" || e2e_fail "the main window did not become active"
+  xdotool key Down
+  e2e_wait_window 'Sonvel 7.07 KZ' >/dev/null || e2e_fail "no error report for bad.mp3"
+  host=$(pgrep -P "$pid" -f sonvel-mediahost | head -n 1)
+  [ -n "$host" ] || e2e_fail "no media host while the error box is open"
+  kill -"$signal" "$pid"
+  e2e_wait_exit "$pid" || e2e_fail "SIG$signal did not end the program"
+  code=$E2E_EXIT_CODE
+  [ "$code" = 0 ] || e2e_fail "exit code $code after SIG$signal"
+  for _ in $(seq 100); do kill -0 "$host" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$host" 2>/dev/null && e2e_fail "the media host outlived the player after SIG$signal"
+done
+rm bad.mp3
 
 # At 144 dpi the toolkit scales its coordinates by 1.5; the window still asks
 # for its place in the screen's own pixels.
