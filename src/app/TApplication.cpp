@@ -33,14 +33,16 @@ namespace {
 // A message box shows its text as it is: a file's name in a message is no
 // markup. It is also wide enough for the window manager to show its caption
 // whole beside the frame's icon and buttons, as the platform's message box
-// makes itself; the toolkit sizes the box to its text alone.
+// makes itself; the toolkit sizes the box to its text alone. The room beside
+// the caption, eight text heights, holds the frame's icon and three buttons
+// with their gaps (openbox cut "Sonvel 7.07 KZ" short with five).
 void prepareBox(QMessageBox& box)
 {
     box.setTextFormat(Qt::PlainText);
     QFont captionFont = QApplication::font();
     captionFont.setBold(true);
     const QFontMetrics metrics(captionFont);
-    const int width = metrics.horizontalAdvance(box.windowTitle()) + 5 * metrics.height();
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 8 * metrics.height();
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     auto* buttons = box.findChild<QDialogButtonBox*>();
     const int index = grid && buttons ? grid->indexOf(buttons) : -1;

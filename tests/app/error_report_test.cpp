@@ -85,7 +85,7 @@ TEST(ErrorReport, TextShownAsItIsAndCaptionGivenRoom)
     QFont bold = QApplication::font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
-    const int room = metrics.horizontalAdvance(QStringLiteral("Sonvel 7.07 KZ")) + 4 * metrics.height();
+    const int room = metrics.horizontalAdvance(QStringLiteral("Sonvel 7.07 KZ")) + 8 * metrics.height();
     for (const QString& name : names) {
         const auto boxes = collectBoxes([&] { guard::run([&] { throw EInOutError(name); }); });
         ASSERT_EQ(boxes.size(), 1u);
