@@ -4,6 +4,7 @@
 
 #include "controls/LayoutData.h"
 #include "controls/Percentage.h"
+#include "controls/Timers.h"
 #include "forms/unit3.h"
 #include "platform/Guard.h"
 
@@ -59,7 +60,7 @@ void TForm1::bindEvents()
     for (auto [timer, handler] : timers) {
         timer->setInterval(100);
         connect(timer, &QTimer::timeout, this, guarded(handler));
-        timer->start();
+        startWindowTimer(*timer);
     }
 }
 
