@@ -70,6 +70,8 @@ void TDirectoryListBox::setDirectory(const QByteArray& directory)
     m_directory = directory;
     if (m_created)
         buildRows(directory, subdirectories);
+    if (m_watcher)
+        m_watcher();
     if (m_fileList)
         m_fileList->setDirectory(directory);
     showLabel();
@@ -96,6 +98,8 @@ void TDirectoryListBox::OpenCurrent()
     m_directory = reported;
     m_created = true;
     buildRows(reported, subdirectories);
+    if (m_watcher)
+        m_watcher();
     if (m_fileList)
         m_fileList->setDirectory(reported);
     showLabel();

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 class QLabel;
 class TFileListBox;
 
@@ -24,6 +26,10 @@ public:
     void setFileList(TFileListBox* fileList);
     QLabel* DirLabel() const { return m_dirLabel; }
     void setDirLabel(QLabel* label);
+
+    // Called each time the list takes another directory, once its rows show
+    // it (the drive selector follows the list into another volume).
+    void setDirectoryWatcher(std::function<void()> watcher) { m_watcher = std::move(watcher); }
 
     // The full path a row stands for.
     QByteArray rowPath(int row) const;
@@ -45,5 +51,6 @@ private:
     std::vector<QByteArray> m_paths;   // in step with the rows
     TFileListBox* m_fileList = nullptr;
     QLabel* m_dirLabel = nullptr;
+    std::function<void()> m_watcher;
     bool m_created = false;
 };

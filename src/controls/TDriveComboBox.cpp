@@ -11,6 +11,12 @@ TDriveComboBox::TDriveComboBox(QWidget* parent)
 {
 }
 
+TDriveComboBox::~TDriveComboBox()
+{
+    if (m_dirList)
+        m_dirList->setDirectoryWatcher({});
+}
+
 void TDriveComboBox::createWindow()
 {
     if (m_created)
@@ -35,7 +41,36 @@ void TDriveComboBox::createWindow()
         addItem(stockGlyph(glyph, this), d.text);
     }
     m_drive = fs::driveOfPath(m_drives, m_startDirectory);
+    m_listsDrive = m_dirList ? fs::driveOfPath(m_drives, m_dirList->Directory()) : m_drive;
     setCurrentIndex(rowOf(m_drive));
+}
+
+TDirectoryListBox* TDriveComboBox::DirList() const
+{
+    return m_dirList;
+}
+
+void TDriveComboBox::setDirList(TDirectoryListBox* dirList)
+{
+    if (m_dirList)
+        m_dirList->setDirectoryWatcher({});
+    m_dirList = dirList;
+    if (m_dirList) {
+        m_listsDrive = fs::driveOfPath(m_drives, m_dirList->Directory());
+        m_dirList->setDirectoryWatcher([this] { followDirList(); });
+    }
+}
+
+void TDriveComboBox::followDirList()
+{
+    // Only a change of volume moves the selector: after a drive that failed,
+    // it holds that drive while the lists move about their own volume.
+    const QByteArray drive = fs::driveOfPath(m_drives, m_dirList->Directory());
+    if (drive == m_listsDrive)
+        return;
+    m_listsDrive = drive;
+    m_drive = drive;
+    setCurrentIndex(rowOf(drive));
 }
 
 int TDriveComboBox::rowOf(const QByteArray& mountPoint) const

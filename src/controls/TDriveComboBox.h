@@ -1,11 +1,14 @@
 #pragma once
 // The drive selector: one row per mounted volume (platform/filesystem/Drives),
 // in lower case. Choosing a volume takes the directory list to its mount
-// point, unless the list already shows a directory on it.
+// point, unless the list already shows a directory on it. When the directory
+// list goes into another volume by itself (a mount point is a folder like any
+// other), the selector follows it there without reading anything.
 #include "controls/TCustomComboBox.h"
 #include "platform/filesystem/Drives.h"
 
 #include <QByteArray>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -18,6 +21,7 @@ public:
     using DriveSource = std::function<std::vector<fs::Drive>()>;
 
     explicit TDriveComboBox(QWidget* parent = nullptr);
+    ~TDriveComboBox() override;
 
     // Where the rows come from (the system's mount table unless replaced
     // before the window is created).
@@ -30,8 +34,8 @@ public:
     // entered; the selector then holds the new drive, the lists stay.
     void setDrive(const QByteArray& mountPoint);
 
-    TDirectoryListBox* DirList() const { return m_dirList; }
-    void setDirList(TDirectoryListBox* dirList) { m_dirList = dirList; }
+    TDirectoryListBox* DirList() const;
+    void setDirList(TDirectoryListBox* dirList);
 
     const std::vector<fs::Drive>& drives() const { return m_drives; }
     void createWindow() override;
@@ -41,11 +45,13 @@ protected:
 
 private:
     int rowOf(const QByteArray& mountPoint) const;
+    void followDirList();
 
     DriveSource m_source;
     std::vector<fs::Drive> m_drives;
     QByteArray m_drive;
+    QByteArray m_listsDrive;   // the volume of the directory list's directory
     QByteArray m_startDirectory;
-    TDirectoryListBox* m_dirList = nullptr;
+    QPointer<TDirectoryListBox> m_dirList;
     bool m_created = false;
 };

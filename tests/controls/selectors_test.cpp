@@ -152,6 +152,43 @@ TEST_F(DriveSelector, ADriveThatFailsIsHeldWhileTheListsStay)
     EXPECT_EQ(files->ItemIndex(), 1) << "no new listing";
 }
 
+TEST_F(DriveSelector, FollowsTheDirectoryListIntoAnotherVolume)
+{
+    // Up the path by the directory list's own rows, as a user opens them.
+    dirs->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dirs.get()));
+    const QByteArray above = bytesOf(tmp.path());   // on the root volume
+    for (int row = 0; row < dirs->Count(); ++row)
+        if (dirs->rowPath(row) == above)
+            dirs->setItemIndex(row);
+    ASSERT_EQ(dirs->rowPath(dirs->ItemIndex()), above);
+    dirs->OpenCurrent();
+    ASSERT_EQ(dirs->Directory(), above);
+    EXPECT_EQ(drives->Drive(), "/");
+    EXPECT_EQ(drives->drives()[size_t(drives->ItemIndex())].mountPoint, "/");
+    dirs->setDirectory(volB);
+    EXPECT_EQ(drives->Drive(), volB);
+    EXPECT_EQ(drives->drives()[size_t(drives->ItemIndex())].mountPoint, volB);
+
+    // The drive shown before is one choice away again: it takes the lists to
+    // its root, where it had done nothing while the selector still showed it.
+    choose(volA);
+    EXPECT_EQ(drives->Drive(), volA);
+    EXPECT_EQ(dirs->Directory(), volA);
+    EXPECT_EQ(fs::currentDirectory(), volA);
+}
+
+TEST_F(DriveSelector, AfterAFailedDriveOnlyAChangeOfVolumeMovesTheSelector)
+{
+    EXPECT_EQ(collectBoxes([&] { choose(gone); }).size(), 1u);
+    dirs->setDirectory(volA);   // up one level, on the same volume
+    EXPECT_EQ(drives->Drive(), gone) << "the failed drive is held";
+    EXPECT_TRUE(collectBoxes([&] { choose(gone); }).empty()) << "and choosing it again does nothing";
+    dirs->setDirectory(volB);
+    EXPECT_EQ(drives->Drive(), volB);
+    EXPECT_EQ(drives->drives()[size_t(drives->ItemIndex())].mountPoint, volB);
+}
+
 TEST_F(DriveSelector, KeysChooseTooAndBackspaceOnlyShortensThePrefix)
 {
     drives->setFocus();
