@@ -29,6 +29,28 @@ bool isTextType(const std::string& type)
         || type == "application/dash+xml";
 }
 
+// Types the type finder gives to what holds no sound or moving picture: text
+// of any kind, still pictures (the toolkit would show one as a video of one
+// frame), and the programs, archives and documents it knows by their marks.
+// Of the application types only these are containers or tags of media.
+bool isNotMedia(const std::string& type)
+{
+    if (isTextType(type) || type.rfind("image/", 0) == 0)
+        return true;
+    if (type.rfind("application/", 0) != 0)
+        return false;
+    static const char* const media[] = {
+        "application/ogg",          "application/x-ogm-audio", "application/x-ogm-video", "application/x-annodex",
+        "application/x-id3",        "application/x-apetag",    "application/mxf",         "application/vnd.rn-realmedia",
+        "application/x-pn-realaudio", "application/x-yuv4mpeg",
+    };
+    for (const char* known : media) {
+        if (type == known)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Device::Device(Host& host, std::uint32_t id, std::uint32_t generation, const DeviceSettings& settings)
@@ -129,8 +151,8 @@ void Device::handleBusMessage(GstMessage* message)
             const GstStructure* s = gst_message_get_structure(message);
             const GstCaps* detail = nullptr;
             if (gst_structure_get(s, "detail", GST_TYPE_CAPS, &detail, nullptr) && detail) {
-                if (gst_caps_get_size(detail) > 0 && isTextType(gst_structure_get_name(gst_caps_get_structure(detail, 0))))
-                    m_textType = true;
+                if (gst_caps_get_size(detail) > 0 && isNotMedia(gst_structure_get_name(gst_caps_get_structure(detail, 0))))
+                    m_notMedia = true;
                 gst_caps_unref(const_cast<GstCaps*>(detail));
             }
             if (m_missingPlugin.empty()) {
@@ -174,8 +196,8 @@ void Device::handleError(GstMessage* message)
     std::uint32_t code = mapError(error);
     if (error)
         g_error_free(error);
-    if (code == kMissingCodec && (m_textType || isTextType(foundType())))
-        code = kInvalidFile;   // a playlist or other text: nothing to play here
+    if (code == kMissingCodec && (m_notMedia || isNotMedia(foundType())))
+        code = kInvalidFile;   // a playlist, a program, an archive: nothing to play here
     if (m_phase == Phase::Opening) {
         failOpen(code, code == kMissingCodec ? m_missingPlugin : std::string());
         return;
@@ -258,7 +280,7 @@ void Device::finishOpen()
         g_source_remove(m_openTimer);
     m_openTimer = 0;
     const std::string type = foundType();
-    if (isTextType(type)) {
+    if (isNotMedia(type)) {
         failOpen(kInvalidFile);
         return;
     }

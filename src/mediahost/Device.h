@@ -100,7 +100,7 @@ private:
     bool m_lengthKnown = false;
     std::string m_missingPlugin;
     bool m_redirected = false;
-    bool m_textType = false;
+    bool m_notMedia = false;
 };
 
 } // namespace mediahost

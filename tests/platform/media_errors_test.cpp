@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -23,6 +24,13 @@ using testing_support::TempDir;
 namespace {
 
 using Listener = media_test::LoopbackListener;
+
+QByteArray copyAs(const TempDir& dir, const char* from, const char* name)
+{
+    const QString path = dir.path() + QLatin1Char('/') + QLatin1String(name);
+    QFile::copy(QString::fromLatin1(from), path);
+    return QFile::encodeName(path);
+}
 
 QByteArray atom(const char* type, const QByteArray& payload)
 {
@@ -110,6 +118,30 @@ INSTANTIATE_TEST_SUITE_P(Media, BadFiles, ::testing::Values(
     BadFile{"reference_movie", [](const TempDir& d, const Listener& l) {
                 return QFile::encodeName(d.file("ref.mov", referenceMovie(l.url("/elsewhere.mov"))));
             }, err::kRedirect},
+    // Pictures have decoders and would show as a still video; programs and
+    // archives have no decoder at all. Neither is media, nor a codec missing.
+    BadFile{"jpeg_named_wav", [](const TempDir& d, const Listener&) {
+                return copyAs(d, SONVEL_SOURCE_DIR "/resources/about.jpg", "picture.wav");
+            }, err::kInvalidFile},
+    BadFile{"jpeg_named_mpg", [](const TempDir& d, const Listener&) {
+                return copyAs(d, SONVEL_SOURCE_DIR "/resources/background.jpg", "picture.mpg");
+            }, err::kInvalidFile},
+    BadFile{"png_named_mp3", [](const TempDir& d, const Listener&) {
+                QImage picture(10, 10, QImage::Format_RGB32);
+                picture.fill(Qt::red);
+                const QString path = d.path() + "/picture.mp3";
+                picture.save(path, "PNG");
+                return QFile::encodeName(path);
+            }, err::kInvalidFile},
+    BadFile{"program_named_mp3", [](const TempDir& d, const Listener&) {
+                return copyAs(d, "/bin/ls", "program.mp3");
+            }, err::kInvalidFile},
+    BadFile{"gzip_named_wav", [](const TempDir& d, const Listener&) {
+                // A gzip member: its magic, deflate, no name, and one stored block.
+                return QFile::encodeName(d.file("packed.wav", QByteArray("\x1f\x8b\x08\x00\0\0\0\0\0\x03"
+                                                                         "\x01\x05\x00\xfa\xffhello"
+                                                                         "\x86\xa6\x10\x36\x05\0\0\0", 28)));
+            }, err::kInvalidFile},
     BadFile{"random_bytes_named_mid", [](const TempDir& d, const Listener&) {
                 QByteArray noise(4096, '\0');
                 for (int i = 0; i < noise.size(); ++i)
