@@ -2,9 +2,35 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QProxyStyle>
+
+namespace {
+
+// The desktop's style, except that a box without the focus never shows its
+// text cursor. The toolkit shows the cursor whenever text gets selected and
+// the style blinks it over selections, focus or not; after the box has had
+// the focus once the cursor is left drawn, and a name the file list selected
+// there showed a steady cursor at its end.
+class NoCursorWithoutFocusStyle : public QProxyStyle {
+public:
+    NoCursorWithoutFocusStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_BlinkCursorWhenTextSelected && widget && !widget->hasFocus())
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
 {
+    auto* style = new NoCursorWithoutFocusStyle;
+    style->setParent(this);
+    setStyle(style);
     applySelectionColours();
 }
 

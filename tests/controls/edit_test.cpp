@@ -62,6 +62,35 @@ TEST_F(Edit, SelectionShowsOnlyWhileTheBoxHasTheFocus)
     EXPECT_EQ(pixelsOf(*edit, highlight), 0);
 }
 
+TEST_F(Edit, NoTextCursorWithoutTheFocusAfterTheBoxHadIt)
+{
+    // A box that never had the focus, beside, for the picture without a cursor.
+    auto* fresh = new TEdit(&window);
+    fresh->setPalette(edit->palette());
+    window.layout()->addWidget(fresh);
+    fresh->show();
+    window.layout()->activate();
+    edit->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return edit->hasFocus(); }));
+    other->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return other->hasFocus(); }));
+    ASSERT_EQ(fresh->size(), edit->size());
+
+    const struct {
+        const char* text;
+        bool selected;
+    } cases[] = {{"tone.wav", true}, {"a much longer name.mp3", true}, {"*.mp3;*.wav;", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (TEdit* box : {edit, fresh}) {
+            box->setText(QString::fromLatin1(c.text));
+            if (c.selected)
+                box->selectAll();
+        }
+        EXPECT_EQ(edit->grab().toImage(), fresh->grab().toImage());
+    }
+}
+
 TEST_F(Edit, ColoursChangedLaterStillHideTheSelection)
 {
     QPalette p = edit->palette();
