@@ -85,6 +85,9 @@ TEST_F(Install, DesktopEntryNamesTheProgramAndItsIcon)
     EXPECT_EQ(keys.value(QStringLiteral("Icon")), QStringLiteral("sonvel"));
     EXPECT_EQ(keys.value(QStringLiteral("StartupWMClass")), QStringLiteral("sonvel"));
     EXPECT_EQ(keys.value(QStringLiteral("Categories")), QStringLiteral("AudioVideo;Player;"));
+    // What the desktop's menus show beside the name is in the program's language.
+    EXPECT_EQ(keys.value(QStringLiteral("GenericName")), QStringLiteral("Медіаплеєр"));
+    EXPECT_EQ(keys.value(QStringLiteral("Comment")), QStringLiteral("Відтворює файли MP3, MIDI, WAV, AVI, MPG і WMA"));
 }
 
 TEST_F(Install, IconInEveryHicolorSizeWithAlpha)
