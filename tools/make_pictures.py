@@ -290,15 +290,24 @@ def cjpeg(canvas, out, quality, progressive=False):
     return os.path.getsize(out)
 
 
-def jpeg_near(canvas, out, target, lo, hi):
-    """The quality whose file size lies nearest to target bytes."""
+def jpeg_of_size(canvas, out, target, lo, hi):
+    """A file of exactly target bytes: the highest quality that leaves room for
+    a comment segment (4 bytes and up) after the start-of-image marker, and
+    that segment padding the file to the size."""
     best = None
     for q in range(lo, hi + 1):
         size = cjpeg(canvas, out, q)
-        if best is None or abs(size - target) < abs(best[1] - target):
-            best = (q, size)
-    cjpeg(canvas, out, best[0])
-    return best
+        if size + 4 <= target:
+            best = q
+    assert best is not None, 'no quality gives a file below %d bytes' % target
+    cjpeg(canvas, out, best)
+    with open(out, 'rb') as f:
+        data = f.read()
+    assert data[:2] == b'\xff\xd8'
+    pad = target - len(data) - 4
+    comment = b'\xff\xfe' + struct.pack('>H', pad + 2) + b' ' * pad
+    write(out, data[:2] + comment + data[2:])
+    return best, os.path.getsize(out)
 
 
 def png_bytes(canvas):
@@ -584,7 +593,7 @@ def main():
     root = os.path.abspath(root)
 
     bg = background()
-    q, size = jpeg_near(bg, os.path.join(root, 'background.jpg'), 19660, 60, 95)
+    q, size = jpeg_of_size(bg, os.path.join(root, 'background.jpg'), 19660, 60, 95)
     print('background.jpg: quality %d, %d bytes' % (q, size))
 
     ab = about_picture()

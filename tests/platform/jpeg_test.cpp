@@ -43,8 +43,7 @@ TEST(JpegPictures, BackgroundIsBaselineTrueColour587x344)
 {
     const QByteArray data = readResourceFile(QStringLiteral("background.jpg"));
     ASSERT_FALSE(data.isEmpty());
-    EXPECT_GE(data.size(), 18000);
-    EXPECT_LE(data.size(), 22000);
+    EXPECT_EQ(data.size(), 19660);
     // Baseline by the file's own frame marker, whatever the reader says.
     const auto sof0 = markerOffsets(data, 0xC0);
     const auto sos = markerOffsets(data, 0xDA);
