@@ -18,6 +18,10 @@ TCustomListBox::TCustomListBox(int itemHeight, int indentStep, QWidget* parent)
     setUniformItemSizes(true);
     setDragEnabled(false);
     setFrameShadow(QFrame::Sunken);
+    // The list's pointer shows over its rows; its scroll bars, like a window
+    // frame, keep the arrow.
+    verticalScrollBar()->setCursor(Qt::ArrowCursor);
+    horizontalScrollBar()->setCursor(Qt::ArrowCursor);
 }
 
 int TCustomListBox::ItemIndex() const

@@ -60,6 +60,22 @@ protected:
 
 } // namespace
 
+TEST_F(FileRows, ThePointerOverTheRowsIsTheListsAndTheScrollBarsKeepTheArrow)
+{
+    list.setCursor(Qt::PointingHandCursor);
+    ASSERT_TRUE(list.verticalScrollBar()->isVisible()) << "241 rows in 150 pixels";
+    EXPECT_EQ(list.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(list.verticalScrollBar()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(list.horizontalScrollBar()->cursor().shape(), Qt::ArrowCursor);
+    // What the pointer shows is the cursor of the widget beneath it.
+    QWidget* underBar = list.childAt(list.width() - 4, list.height() / 2);
+    ASSERT_NE(underBar, nullptr);
+    EXPECT_EQ(underBar->cursor().shape(), Qt::ArrowCursor) << underBar->metaObject()->className();
+    QWidget* underRows = list.childAt(20, 20);
+    ASSERT_NE(underRows, nullptr);
+    EXPECT_EQ(underRows->cursor().shape(), Qt::PointingHandCursor);
+}
+
 TEST_F(FileRows, ANewListingShowsFromItsFirstRow)
 {
     QTest::keyClick(&list, Qt::Key_End);
