@@ -9,6 +9,7 @@
 #include "platform/ShowCommand.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -147,12 +148,18 @@ TApplication::TApplication(int& argc, char** argv)
     HintColor = systemColor(SystemColor::clInfoBk);
     guard::setReporter([this](std::exception_ptr e) { ShowException(e); });
     // The end of the session (SIGTERM, SIGHUP) ends the loop as a quit request
-    // does, and the windows go in order, with exit code 0.
+    // does, and the windows go in order, with exit code 0. Before the loop
+    // runs, only the start-up error box can be waiting for the user: it
+    // closes, and the failed start ends with exit code 1 as when it is closed.
     if (const int ends = endSignalsDescriptor(); ends >= 0) {
         auto* notifier = new QSocketNotifier(ends, QSocketNotifier::Read, m_qt);
-        QObject::connect(notifier, &QSocketNotifier::activated, m_qt, [ends] {
-            if (takeEndSignal(ends) != 0)
+        QObject::connect(notifier, &QSocketNotifier::activated, m_qt, [this, ends] {
+            if (takeEndSignal(ends) == 0)
+                return;
+            if (m_running)
                 QCoreApplication::quit();
+            else if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                box->reject();
         });
     }
     m_warmup.waitFonts();
@@ -259,7 +266,9 @@ int TApplication::Run()
         ShowWindow(m_mainForm);
         break;
     }
+    m_running = true;
     const int code = QApplication::exec();
+    m_running = false;
     for (QWidget* form : m_forms)
         form->hide();
     m_hints.setEnabled(false);

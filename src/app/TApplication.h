@@ -62,6 +62,7 @@ private:
     QApplication* m_qt;
     THintController m_hints;
     QWidget* m_mainForm = nullptr;
+    bool m_running = false;   // the loop of Run() is running
     std::vector<QWidget*> m_forms;   // in creation order
 };
 

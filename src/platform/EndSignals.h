@@ -7,7 +7,8 @@
 
 // Installs the handlers of both signals on the first call and returns the
 // pipe's read end (non-blocking, closed on exec); -1 if no pipe could be made,
-// and then the signals keep their default action.
+// and then the signals keep their default action. A signal that is ignored
+// when the program starts (under nohup, say) is left ignored.
 int endSignalsDescriptor();
 
 // Empties the pipe; returns the number of the last signal read from it, or 0

@@ -43,6 +43,30 @@ for signal in TERM HUP; do
 done
 rm bad.mp3
 
+# Started with SIGHUP ignored (nohup), the player leaves it so and goes on.
+(trap '' HUP; exec "$player") &
+pid=$!
+wid=$(e2e_wait_window 'Sonvel 7.07 "KZ"') || e2e_fail "no main window with SIGHUP ignored"
+status=$(cat "/proc/$pid/status")
+ignored=$(echo "$status" | awk '/^SigIgn/ {print $2}')
+caught=$(echo "$status" | awk '/^SigCgt/ {print $2}')
+(( 0x$ignored & 0x1 )) || e2e_fail "SIGHUP is no longer ignored (SigIgn $ignored)"
+(( 0x$caught & 0x4000 )) || e2e_fail "SIGTERM is not caught (SigCgt $caught)"
+kill -HUP "$pid"
+kill -TERM "$pid"
+e2e_wait_exit "$pid" || e2e_fail "SIGTERM did not end the program"
+[ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "exit code $E2E_EXIT_CODE after an ignored SIGHUP and SIGTERM"
+
+# While the start-up error box waits (the start folder is gone), SIGTERM
+# closes it and the failed start ends with exit code 1.
+mkdir gone
+(cd gone && rmdir ../gone && exec "$player") &
+pid=$!
+e2e_wait_window 'Application Error' >/dev/null || e2e_fail "no start-up error box in a folder that is gone"
+kill -TERM "$pid"
+e2e_wait_exit "$pid" || e2e_fail "SIGTERM did not close the start-up error box"
+[ "$E2E_EXIT_CODE" = 1 ] || e2e_fail "exit code $E2E_EXIT_CODE after SIGTERM at the start-up error box"
+
 # At 144 dpi the toolkit scales its coordinates by 1.5; the window still asks
 # for its place in the screen's own pixels.
 xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t144\n')"
