@@ -292,8 +292,8 @@ def cjpeg(canvas, out, quality, progressive=False):
 
 def jpeg_of_size(canvas, out, target, lo, hi):
     """A file of exactly target bytes: the highest quality that leaves room for
-    a comment segment (4 bytes and up) after the start-of-image marker, and
-    that segment padding the file to the size."""
+    a comment segment (4 bytes and up) after the JFIF header, and that
+    segment padding the file to the size."""
     best = None
     for q in range(lo, hi + 1):
         size = cjpeg(canvas, out, q)
@@ -303,10 +303,12 @@ def jpeg_of_size(canvas, out, target, lo, hi):
     cjpeg(canvas, out, best)
     with open(out, 'rb') as f:
         data = f.read()
-    assert data[:2] == b'\xff\xd8'
+    # After the JFIF header, which must follow the start-of-image marker.
+    assert data[:4] == b'\xff\xd8\xff\xe0'
+    at = 4 + struct.unpack('>H', data[4:6])[0]
     pad = target - len(data) - 4
     comment = b'\xff\xfe' + struct.pack('>H', pad + 2) + b' ' * pad
-    write(out, data[:2] + comment + data[2:])
+    write(out, data[:at] + comment + data[at:])
     return best, os.path.getsize(out)
 
 
