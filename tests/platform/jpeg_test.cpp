@@ -44,6 +44,9 @@ TEST(JpegPictures, BackgroundIsBaselineTrueColour587x344)
     const QByteArray data = readResourceFile(QStringLiteral("background.jpg"));
     ASSERT_FALSE(data.isEmpty());
     EXPECT_EQ(data.size(), 19660);
+    // A JFIF file: its header segment right after the start-of-image marker.
+    EXPECT_EQ(data.left(4), QByteArray("\xff\xd8\xff\xe0", 4));
+    EXPECT_EQ(data.mid(6, 5), QByteArray("JFIF\0", 5));
     // Baseline by the file's own frame marker, whatever the reader says.
     const auto sof0 = markerOffsets(data, 0xC0);
     const auto sos = markerOffsets(data, 0xDA);
