@@ -30,25 +30,35 @@ bool isTextType(const std::string& type)
 }
 
 // Types the type finder gives to what holds no sound or moving picture: text
-// of any kind, still pictures (the toolkit would show one as a video of one
-// frame), and the programs, archives and documents it knows by their marks.
-// Of the application types only these are containers or tags of media.
-bool isNotMedia(const std::string& type)
+// of any kind, and the programs, archives and documents it knows by their
+// marks. Of the application types only these are containers or tags of media
+// (and libav's own, named application/x-gst-av-...).
+bool isNoMediaType(const std::string& type)
 {
-    if (isTextType(type) || type.rfind("image/", 0) == 0)
+    if (isTextType(type))
         return true;
-    if (type.rfind("application/", 0) != 0)
+    if (type.rfind("application/", 0) != 0 || type.rfind("application/x-gst-av-", 0) == 0)
         return false;
     static const char* const media[] = {
-        "application/ogg",          "application/x-ogm-audio", "application/x-ogm-video", "application/x-annodex",
-        "application/x-id3",        "application/x-apetag",    "application/mxf",         "application/vnd.rn-realmedia",
-        "application/x-pn-realaudio", "application/x-yuv4mpeg",
+        "application/ogg",     "application/x-ogm-audio",      "application/x-ogm-video",
+        "application/x-annodex", "application/x-id3",          "application/x-apetag",
+        "application/x-ape",   "application/mxf",              "application/gxf",
+        "application/vnd.rn-realmedia", "application/x-pn-realaudio", "application/x-yuv4mpeg",
+        "application/x-cenc",   // an encrypted stream of an MP4 file
     };
     for (const char* known : media) {
         if (type == known)
             return false;
     }
     return true;
+}
+
+// What the whole file was found to be is no media when it is such a type or a
+// still picture (the toolkit would show one as a video of one frame). A
+// stream's own type may be a picture format, as in a JPEG 2000 video track.
+bool isNoMediaFile(const std::string& foundType)
+{
+    return isNoMediaType(foundType) || foundType.rfind("image/", 0) == 0;
 }
 
 } // namespace
@@ -151,7 +161,7 @@ void Device::handleBusMessage(GstMessage* message)
             const GstStructure* s = gst_message_get_structure(message);
             const GstCaps* detail = nullptr;
             if (gst_structure_get(s, "detail", GST_TYPE_CAPS, &detail, nullptr) && detail) {
-                if (gst_caps_get_size(detail) > 0 && isNotMedia(gst_structure_get_name(gst_caps_get_structure(detail, 0))))
+                if (gst_caps_get_size(detail) > 0 && isNoMediaType(gst_structure_get_name(gst_caps_get_structure(detail, 0))))
                     m_notMedia = true;
                 gst_caps_unref(const_cast<GstCaps*>(detail));
             }
@@ -196,7 +206,7 @@ void Device::handleError(GstMessage* message)
     std::uint32_t code = mapError(error);
     if (error)
         g_error_free(error);
-    if (code == kMissingCodec && (m_notMedia || isNotMedia(foundType())))
+    if (code == kMissingCodec && (m_notMedia || isNoMediaFile(foundType())))
         code = kInvalidFile;   // a playlist, a program, an archive: nothing to play here
     if (m_phase == Phase::Opening) {
         failOpen(code, code == kMissingCodec ? m_missingPlugin : std::string());
@@ -280,7 +290,7 @@ void Device::finishOpen()
         g_source_remove(m_openTimer);
     m_openTimer = 0;
     const std::string type = foundType();
-    if (isNotMedia(type)) {
+    if (isNoMediaFile(type)) {
         failOpen(kInvalidFile);
         return;
     }
