@@ -70,8 +70,7 @@ void TDirectoryListBox::setDirectory(const QByteArray& directory)
     m_directory = directory;
     if (m_created)
         buildRows(directory, subdirectories);
-    if (m_watcher)
-        m_watcher();
+    emit directoryTaken();
     if (m_fileList)
         m_fileList->setDirectory(directory);
     showLabel();
@@ -98,8 +97,7 @@ void TDirectoryListBox::OpenCurrent()
     m_directory = reported;
     m_created = true;
     buildRows(reported, subdirectories);
-    if (m_watcher)
-        m_watcher();
+    emit directoryTaken();
     if (m_fileList)
         m_fileList->setDirectory(reported);
     showLabel();

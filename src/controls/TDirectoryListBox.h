@@ -7,8 +7,6 @@
 
 #include <QByteArray>
 
-#include <functional>
-
 class QLabel;
 class TFileListBox;
 
@@ -27,14 +25,16 @@ public:
     QLabel* DirLabel() const { return m_dirLabel; }
     void setDirLabel(QLabel* label);
 
-    // Called each time the list takes another directory, once its rows show
-    // it (the drive selector follows the list into another volume).
-    void setDirectoryWatcher(std::function<void()> watcher) { m_watcher = std::move(watcher); }
-
     // The full path a row stands for.
     QByteArray rowPath(int row) const;
     // Opens the highlighted row. Throws EInOutError; then nothing changes.
     void OpenCurrent();
+
+signals:
+    // Each time setDirectory or OpenCurrent has taken a directory (the same
+    // one again too), before the file list and the label follow it. The drive
+    // selector follows the list into another volume by it.
+    void directoryTaken();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -51,6 +51,5 @@ private:
     std::vector<QByteArray> m_paths;   // in step with the rows
     TFileListBox* m_fileList = nullptr;
     QLabel* m_dirLabel = nullptr;
-    std::function<void()> m_watcher;
     bool m_created = false;
 };

@@ -2,6 +2,7 @@
 
 #include "controls/StockGlyph.h"
 #include "controls/TDirectoryListBox.h"
+#include "platform/Guard.h"
 #include "platform/filesystem/WorkingDirectory.h"
 
 #include <QStyle>
@@ -9,12 +10,6 @@
 TDriveComboBox::TDriveComboBox(QWidget* parent)
     : TCustomComboBox(parent), m_source(&fs::systemDrives), m_startDirectory(fs::currentDirectory())
 {
-}
-
-TDriveComboBox::~TDriveComboBox()
-{
-    if (m_dirList)
-        m_dirList->setDirectoryWatcher({});
 }
 
 void TDriveComboBox::createWindow()
@@ -53,11 +48,12 @@ TDirectoryListBox* TDriveComboBox::DirList() const
 void TDriveComboBox::setDirList(TDirectoryListBox* dirList)
 {
     if (m_dirList)
-        m_dirList->setDirectoryWatcher({});
+        disconnect(m_dirList, &TDirectoryListBox::directoryTaken, this, nullptr);
     m_dirList = dirList;
     if (m_dirList) {
         m_listsDrive = fs::driveOfPath(m_drives, m_dirList->Directory());
-        m_dirList->setDirectoryWatcher([this] { followDirList(); });
+        connect(m_dirList, &TDirectoryListBox::directoryTaken, this,
+                [this] { guard::run([this] { followDirList(); }); });
     }
 }
 

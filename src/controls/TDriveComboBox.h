@@ -21,7 +21,6 @@ public:
     using DriveSource = std::function<std::vector<fs::Drive>()>;
 
     explicit TDriveComboBox(QWidget* parent = nullptr);
-    ~TDriveComboBox() override;
 
     // Where the rows come from (the system's mount table unless replaced
     // before the window is created).
