@@ -18,10 +18,20 @@ TCustomListBox::TCustomListBox(int itemHeight, int indentStep, QWidget* parent)
     setUniformItemSizes(true);
     setDragEnabled(false);
     setFrameShadow(QFrame::Sunken);
-    // The list's pointer shows over its rows; its scroll bars, like a window
-    // frame, keep the arrow.
-    verticalScrollBar()->setCursor(Qt::ArrowCursor);
-    horizontalScrollBar()->setCursor(Qt::ArrowCursor);
+}
+
+bool TCustomListBox::event(QEvent* e)
+{
+    // The pointer given to the list shows over its rows only: its frame, its
+    // scroll bars and the corner between them keep the arrow, as a window's
+    // frame does.
+    if (e->type() == QEvent::CursorChange && !m_movingCursor) {
+        m_movingCursor = true;
+        viewport()->setCursor(cursor());
+        setCursor(Qt::ArrowCursor);
+        m_movingCursor = false;
+    }
+    return QListView::event(e);
 }
 
 int TCustomListBox::ItemIndex() const

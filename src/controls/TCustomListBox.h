@@ -36,6 +36,7 @@ protected:
     // The click event; a subclass adds what follows it. Errors propagate.
     virtual void Click();
 
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -49,4 +50,5 @@ private:
     RowModel* m_model;
     const int m_indentStep;
     TypeAhead m_typeAhead;
+    bool m_movingCursor = false;
 };

@@ -60,20 +60,23 @@ protected:
 
 } // namespace
 
-TEST_F(FileRows, ThePointerOverTheRowsIsTheListsAndTheScrollBarsKeepTheArrow)
+TEST_F(FileRows, ThePointerGivenToTheListShowsOverItsRowsOnly)
 {
-    list.setCursor(Qt::PointingHandCursor);
     ASSERT_TRUE(list.verticalScrollBar()->isVisible()) << "241 rows in 150 pixels";
-    EXPECT_EQ(list.viewport()->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(list.verticalScrollBar()->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_EQ(list.horizontalScrollBar()->cursor().shape(), Qt::ArrowCursor);
-    // What the pointer shows is the cursor of the widget beneath it.
-    QWidget* underBar = list.childAt(list.width() - 4, list.height() / 2);
-    ASSERT_NE(underBar, nullptr);
-    EXPECT_EQ(underBar->cursor().shape(), Qt::ArrowCursor) << underBar->metaObject()->className();
-    QWidget* underRows = list.childAt(20, 20);
-    ASSERT_NE(underRows, nullptr);
-    EXPECT_EQ(underRows->cursor().shape(), Qt::PointingHandCursor);
+    for (Qt::CursorShape shape : {Qt::PointingHandCursor, Qt::SizeAllCursor}) {
+        SCOPED_TRACE(int(shape));
+        list.setCursor(shape);
+        // What the pointer shows is the cursor of the widget beneath it: the
+        // rows' viewport, a scroll bar, or the list itself on its frame.
+        QWidget* underRows = list.childAt(20, 20);
+        ASSERT_EQ(underRows, list.viewport());
+        EXPECT_EQ(underRows->cursor().shape(), shape);
+        QWidget* underBar = list.childAt(list.width() - 4, list.height() / 2);
+        ASSERT_NE(underBar, nullptr);
+        EXPECT_EQ(underBar->cursor().shape(), Qt::ArrowCursor) << underBar->metaObject()->className();
+        EXPECT_EQ(list.childAt(0, 20), nullptr) << "the frame is the list's own";
+        EXPECT_EQ(list.cursor().shape(), Qt::ArrowCursor);
+    }
 }
 
 TEST_F(FileRows, ANewListingShowsFromItsFirstRow)

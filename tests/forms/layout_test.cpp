@@ -227,7 +227,8 @@ TEST_F(MainWindowLayout, PointerShapeOverEachControl)
         SCOPED_TRACE(p.name);
         auto* control = form->findChild<QWidget*>(QString::fromLatin1(p.name));
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(pointerOf(control->cursor()), p.shown);
+        // A list's pointer shows over its rows, its viewport.
+        EXPECT_EQ(pointerOf(surfaceOf(control)->cursor()), p.shown);
         if (!control->isVisible())
             continue;
         // The pointer takes the cursor of the innermost widget beneath it,
