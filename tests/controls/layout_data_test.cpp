@@ -147,8 +147,8 @@ TEST(LayoutData, EdgesThatMeetOrLineUpInTheLayoutStillDoAtEveryScale)
     // them, and a bar starts where a list ends. Rounding each size on its own
     // moves some of these edges one pixel apart at most scales.
     const QRect list(8, 37, 161, 212), bar(169, 72, 17, 177), other(192, 120, 101, 129);
-    int scalesTried = 0;
-    for (int windowFontPx = 12; windowFontPx <= 30; ++windowFontPx) {
+    // Window fonts whose text height is not the design's 13.
+    for (int windowFontPx : {12, 13, 14, 16, 19, 20, 23, 25, 27, 30}) {
         Form f(windowFontPx);
         QWidget* widgets[3];
         const QRect* places[3] = {&list, &bar, &other};
@@ -159,10 +159,8 @@ TEST(LayoutData, EdgesThatMeetOrLineUpInTheLayoutStillDoAtEveryScale)
         }
         applyLayoutData(&f.window);
         const int measured = QFontMetrics(f.window.font()).height();
-        if (measured == 13)
-            continue;
         SCOPED_TRACE("window font " + std::to_string(windowFontPx) + " px, text height " + std::to_string(measured));
-        ++scalesTried;
+        ASSERT_NE(measured, 13) << "no scaling to look at";
         const QRect l = widgets[0]->geometry(), b = widgets[1]->geometry(), o = widgets[2]->geometry();
         EXPECT_EQ(b.left(), l.right() + 1) << "the bar starts where the list ends";
         EXPECT_EQ(l.bottom(), b.bottom());
@@ -170,7 +168,6 @@ TEST(LayoutData, EdgesThatMeetOrLineUpInTheLayoutStillDoAtEveryScale)
         const double k = double(measured) / 13;
         EXPECT_EQ(l.bottom() + 1, int(std::lround(249 * k)));
     }
-    EXPECT_GE(scalesTried, 5) << "the stand-in font measured 13 px at nearly every size";
 }
 
 TEST(LayoutData, RightAnchoredWidgetKeepsItsDistanceToTheRightEdge)
