@@ -35,6 +35,39 @@ TEST(TypeAhead, PrefixGrowsShrinksAndExpiresAfter500ms)
     }
 }
 
+// Keys typed while a handler ran (opening the first file starts the media
+// host) arrive late and together; their own times still tell the pause.
+TEST(TypeAhead, AKeysOwnTimeCountsRatherThanWhenItIsHandled)
+{
+    std::int64_t now = 10'000;
+    TypeAhead t;
+    t.setClock([&] { return now; });
+    const struct {
+        std::int64_t handledAfter;   // clock ms since the previous key was handled
+        quint64 typedAt;             // the key event's own time; 0 for none
+        const char* key;
+        const char* prefix;
+    } steps[] = {
+        {0, 5'000, "b", "b"},
+        {900, 5'100, "a", "ba"},             // handled late, typed 100 ms after "b"
+        {0, 5'250, "d", "bad"},
+        {10, 5'750, "x", "x"},               // typed 500 ms after "d"
+        {10, 0, "y", "xy"},                  // no time of its own: the clock's 10 ms
+        {600, 0, "z", "z"},
+        {600, 0xFFFF'FF00u, "p", "p"},       // after a key with no time, the clock's pause
+        {0, 0x0000'0010u, "q", "pq"},        // 272 ms later: the window system's 32-bit time wraps
+        {0, 0x0000'0300u, "\b", ""},         // 752 ms later: empty, then Backspace
+    };
+    for (const auto& s : steps) {
+        now += s.handledAfter;
+        const bool back = QByteArray(s.key) == "\b";
+        QKeyEvent e(QEvent::KeyPress, back ? Qt::Key_Backspace : Qt::Key_A, Qt::NoModifier,
+                    back ? QStringLiteral("\b") : QString::fromUtf8(s.key));
+        e.setTimestamp(s.typedAt);
+        EXPECT_EQ(t.key(&e), QString::fromUtf8(s.prefix)) << "key " << s.key << " typed at " << s.typedAt;
+    }
+}
+
 TEST(TypeAhead, TakesPrintableKeysAndBackspaceOnly)
 {
     const struct {
