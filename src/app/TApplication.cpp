@@ -221,6 +221,10 @@ void TApplication::ShowException(std::exception_ptr error)
     }
     if (isSilent(error))
         return;
+    // The session is ending (the media host may have gone first at log-out):
+    // no box for anyone to answer, the loop ends as soon as it reads the signal.
+    if (const int ends = endSignalsDescriptor(); ends >= 0 && endSignalPending(ends))
+        return;
     const QString text = errorReportText(messageOf(error, nullptr));
     QPointer<QWidget> window = QApplication::activeWindow();
     QPointer<QWidget> focus = QApplication::focusWidget();

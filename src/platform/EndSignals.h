@@ -14,3 +14,6 @@ int endSignalsDescriptor();
 // Empties the pipe; returns the number of the last signal read from it, or 0
 // when nothing had arrived.
 int takeEndSignal(int descriptor);
+
+// Whether a signal has arrived that the pipe still holds.
+bool endSignalPending(int descriptor);

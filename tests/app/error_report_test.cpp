@@ -1,6 +1,7 @@
 // The error report and the start-up error box.
 #include "app/ErrorText.h"
 #include "app/TApplication.h"
+#include "platform/EndSignals.h"
 #include "platform/Exceptions.h"
 #include "platform/Guard.h"
 #include "support/TestSupport.h"
@@ -15,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <csignal>
 
 using testing_support::collectBoxes;
 
@@ -75,6 +78,25 @@ TEST(ErrorReport, ShowsStopBoxCaptionedWithTitleAndEndsTheHandler)
     EXPECT_EQ(boxes[0].text, QStringLiteral("File access denied."));
     EXPECT_EQ(boxes[0].icon, int(QMessageBox::Critical));
     EXPECT_EQ(boxes[0].buttons, QStringList{QStringLiteral("OK")});
+}
+
+// At log-out the media host may go before the player reads its own signal:
+// the error that follows gets no box, which nobody would be there to answer.
+TEST(ErrorReport, NoBoxOnceTheSessionEnds)
+{
+    const int ends = endSignalsDescriptor();
+    ASSERT_GE(ends, 0);
+    takeEndSignal(ends);
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    bool guardReturned = true;
+    const auto boxes = collectBoxes([&] {
+        guardReturned = guard::run([] { throw EMCIDeviceError(QStringLiteral("The device was lost")); });
+    });
+    EXPECT_FALSE(guardReturned) << "the handler still ends";
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(takeEndSignal(ends), SIGTERM) << "the signal is left for the loop";
+    // Without a signal waiting, the report shows its box again.
+    EXPECT_EQ(collectBoxes([] { guard::run([] { throw EMCIDeviceError(QStringLiteral("Lost")); }); }).size(), 1u);
 }
 
 // The box's text is shown as it stands, and a short one leaves the caption
