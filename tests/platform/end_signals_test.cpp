@@ -5,15 +5,7 @@
 
 #include <csignal>
 
-#include <poll.h>
-
 namespace {
-
-bool readable(int descriptor)
-{
-    pollfd watched{descriptor, POLLIN, 0};
-    return ::poll(&watched, 1, 0) == 1 && (watched.revents & POLLIN);
-}
 
 TEST(EndSignals, EachSignalArrivesOnTheDescriptorInsteadOfEndingTheProcess)
 {
@@ -23,11 +15,11 @@ TEST(EndSignals, EachSignalArrivesOnTheDescriptorInsteadOfEndingTheProcess)
     takeEndSignal(descriptor);
     for (int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        EXPECT_FALSE(readable(descriptor));
+        EXPECT_FALSE(endSignalPending(descriptor));
         ASSERT_EQ(std::raise(signal), 0);   // the default action would end the test here
-        EXPECT_TRUE(readable(descriptor));
+        EXPECT_TRUE(endSignalPending(descriptor));
         EXPECT_EQ(takeEndSignal(descriptor), signal);
-        EXPECT_FALSE(readable(descriptor)) << "the pipe is emptied";
+        EXPECT_FALSE(endSignalPending(descriptor)) << "the pipe is emptied";
         EXPECT_EQ(takeEndSignal(descriptor), 0) << "nothing more arrived";
     }
 }
