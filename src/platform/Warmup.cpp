@@ -2,6 +2,8 @@
 
 #include "platform/BuiltinImage.h"
 
+#include <QThread>
+
 #include <fontconfig/fontconfig.h>
 
 #include <future>
@@ -14,6 +16,11 @@ struct Warmup::Impl {
 
 Warmup::Warmup(const QStringList& iconPaths) : d(std::make_unique<Impl>())
 {
+    // The toolkit takes the first thread that uses it for its main thread, and
+    // the second thread's file reads use it. The thread that makes this object
+    // goes on to make the application object; it claims that role first, or a
+    // slow start of its own could leave the toolkit bound to the other thread.
+    QThread::currentThread();
     d->icon = std::async(std::launch::async, [this, iconPaths] {
         // Loads the configuration the toolkit's font database will use: the
         // library keeps it as its current one.
