@@ -81,7 +81,9 @@ void Device::teardown()
         g_source_remove(m_seekTimer);
     if (m_endWatch)
         g_source_remove(m_endWatch);
-    m_openTimer = m_seekTimer = m_endWatch = 0;
+    if (m_doneAtOnce)
+        g_source_remove(m_doneAtOnce);
+    m_openTimer = m_seekTimer = m_endWatch = m_doneAtOnce = 0;
     if (m_pipeline) {
         m_pipeline->setBusHandler(nullptr, nullptr);
         // A stuck pipeline would hang here; such a host gets killed instead.
@@ -381,6 +383,14 @@ void Device::endNotify(int kind)
     m_host.notice(*this, kind);
 }
 
+gboolean Device::onDoneAtOnce(gpointer self)
+{
+    auto* d = static_cast<Device*>(self);
+    d->m_doneAtOnce = 0;
+    d->endNotify(p::kSuccessful);
+    return G_SOURCE_REMOVE;
+}
+
 void Device::abortNotify()
 {
     endNotify(p::kAborted);
@@ -395,10 +405,13 @@ std::uint32_t Device::play(bool notify)
     if (m_broken)
         return m_broken;
     if (m_atEnd) {
-        // Playing from the end: done at once.
+        // Playing from the end: done at once. The notice still follows the
+        // reply, as every notice follows the reply of the request that asked
+        // for it: the client owes a request its notice from that reply on.
         if (notify) {
             m_notifyPending = true;
-            endNotify(p::kSuccessful);
+            if (!m_doneAtOnce)
+                m_doneAtOnce = g_idle_add(&Device::onDoneAtOnce, this);
         }
         return kNone;
     }

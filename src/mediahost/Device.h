@@ -58,6 +58,7 @@ private:
     static gboolean onOpenTimeout(gpointer self);
     static gboolean onSeekTimeout(gpointer self);
     static gboolean onEndWatch(gpointer self);
+    static gboolean onDoneAtOnce(gpointer self);
     void watchEndIn(std::int64_t ms);
 
     void handleBusMessage(GstMessage* message);
@@ -81,6 +82,7 @@ private:
     guint m_openTimer = 0;
     guint m_seekTimer = 0;
     guint m_endWatch = 0;
+    guint m_doneAtOnce = 0;   // the notice of a play from the end
     gint64 m_watchedNs = -1;
     int m_frozenTicks = 0;
     Phase m_phase = Phase::Opening;

@@ -76,9 +76,8 @@ bool FramePresenter::load(WId window, const std::vector<QImage>& frames)
     for (const QImage& f : frames)
         if (f.size() != size || f.isNull())
             return false;
-    // Small pictures only: each goes up in one request of its own.
     const qsizetype frameBytes = qsizetype(size.width()) * size.height() * 4;
-    if (frameBytes > 64 * 1024 || frameBytes * qsizetype(frames.size()) > kMaxBytes)
+    if (frameBytes > kMaxFrameBytes || frameBytes * qsizetype(frames.size()) > kMaxBytes)
         return false;
 
     // One round trip, once per window: its visual says how pixels are laid out.

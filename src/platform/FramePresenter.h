@@ -26,8 +26,10 @@ public:
     FramePresenter& operator=(const FramePresenter&) = delete;
 
     // Puts the pictures (all of one size, opaque) on the server for `window`;
-    // false when that window's pixel format is not one this class writes or
-    // the pictures are larger than kMaxBytes in all, and nothing is loaded.
+    // false when that window's pixel format is not one this class writes, a
+    // picture is larger than kMaxFrameBytes (each goes up in one request) or
+    // all are larger than kMaxBytes, and nothing is loaded.
+    static constexpr qsizetype kMaxFrameBytes = 64 * 1024;
     static constexpr qsizetype kMaxBytes = 1024 * 1024;
     bool load(WId window, const std::vector<QImage>& frames);
     void unload();

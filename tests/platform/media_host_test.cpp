@@ -199,6 +199,42 @@ TEST(MediaHost, ACrashWhilePlayingEndsInAFailureNotice)
     expectNextFilePlays(client, recorder);
 }
 
+// Played again from its end, a device is done at once and its notice comes
+// after the reply: the host's later death then owes that request nothing. Had
+// the notice come first, the client would have taken the request as still
+// waiting and reported a failure for a play that had ended.
+TEST(MediaHost, APlayFromTheEndIsDoneAtOnceAndAHostDeathAfterReportsNothing)
+{
+    const std::pair<const char*, std::function<mci::ErrorCode(mci::MciClient&, mci::DeviceId)>> requests[] = {
+        {"play", [](mci::MciClient& c, mci::DeviceId id) { return c.play(id, true); }},
+        {"resume", [](mci::MciClient& c, mci::DeviceId id) { return c.resume(id, true); }},
+    };
+    for (const auto& [label, again] : requests) {
+        SCOPED_TRACE(label);
+        mci::MciClient client(headlessOptions());
+        Recorder recorder(client);
+        mci::DeviceId id = 0;
+        ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
+        ASSERT_EQ(client.play(id, true), 0u);
+        ASSERT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }));
+
+        ASSERT_EQ(again(client, id), 0u);
+        ASSERT_TRUE(waitUntil([&] { return recorder.notices.size() == 2; }));
+        EXPECT_EQ(recorder.notices[1], std::make_pair(id, Notify::Successful));
+
+        const qint64 crashedPid = client.hostPid();
+        client.testMakeHostCrash();
+        ASSERT_TRUE(waitUntil([&] { return processGone(crashedPid); }));
+        std::int32_t mode = 0;
+        EXPECT_EQ(client.status(id, StatusItem::Mode, mode), err::kDeviceLost);
+        // Notices are handed on from the event loop.
+        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(recorder.notices.size(), 2u);
+        EXPECT_FALSE(recorder.has(id, Notify::Failure));
+        EXPECT_EQ(client.close(id), 0u);
+    }
+}
+
 // The host dies while a command waits for its answer: the host takes its
 // messages in order, so the crash asked for just before the command comes
 // before the command's reply. The command fails with the host's death (a

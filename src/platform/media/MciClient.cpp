@@ -155,6 +155,8 @@ struct MciClient::Impl {
     bool waitReady(QElapsedTimer& clock, int limitMs);
     ErrorCode transact(Message& request, int timeoutMs, Message& reply);
     ErrorCode simple(Op op, DeviceId id, std::uint32_t flags = 0, std::int64_t value = 0, Message* reply = nullptr);
+    ErrorCode start(Op op, DeviceId id, bool notify);
+    void sendTestRequest(Op op);
     ErrorCode readPosition(DeviceId id, std::int32_t& position, std::int32_t& length);
     void readAvailable();
     void take(const Message& m);
@@ -398,6 +400,18 @@ ErrorCode MciClient::Impl::simple(Op op, DeviceId id, std::uint32_t flags, std::
     return result;
 }
 
+// Play and resume. The host sends a notice after the reply of the request
+// that asked for it (a superseded one, for the request before, may come
+// first), so the notice is owed once the reply says the request was taken.
+ErrorCode MciClient::Impl::start(Op op, DeviceId id, bool notify)
+{
+    const ErrorCode result = simple(op, id, notify ? std::uint32_t(p::kNotify) : 0u);
+    auto it = devices.find(id);
+    if (it != devices.end() && notify && result == err::kNone)
+        it->second.notifyPending = true;
+    return result;
+}
+
 // While a device plays, its position is the pipeline's clock time, so a
 // reading the host marked as advancing, plus the time since, is what the host
 // would answer now (up to the length, where the position stops). Such a
@@ -489,16 +503,9 @@ MciClient::~MciClient()
 
 MciClient& MciClient::instance()
 {
-    auto& slot = instanceSlot();
-    if (!slot) {
-        slot = std::make_unique<MciClient>();
-        static bool registered = false;
-        if (!registered && QCoreApplication::instance()) {
-            registered = true;
-            qAddPostRoutine(dropInstance);
-        }
-    }
-    return *slot;
+    if (!instanceSlot())
+        setInstance(std::make_unique<MciClient>());
+    return *instanceSlot();
 }
 
 void MciClient::setInstance(std::unique_ptr<MciClient> client)
@@ -572,11 +579,7 @@ ErrorCode MciClient::close(DeviceId id)
 
 ErrorCode MciClient::play(DeviceId id, bool notify)
 {
-    const ErrorCode result = d->simple(Op::Play, id, notify ? std::uint32_t(p::kNotify) : 0u);
-    auto it = d->devices.find(id);
-    if (it != d->devices.end() && notify && result == err::kNone)
-        it->second.notifyPending = true;
-    return result;
+    return d->start(Op::Play, id, notify);
 }
 
 ErrorCode MciClient::pause(DeviceId id)
@@ -586,11 +589,7 @@ ErrorCode MciClient::pause(DeviceId id)
 
 ErrorCode MciClient::resume(DeviceId id, bool notify)
 {
-    const ErrorCode result = d->simple(Op::Resume, id, notify ? std::uint32_t(p::kNotify) : 0u);
-    auto it = d->devices.find(id);
-    if (it != d->devices.end() && notify && result == err::kNone)
-        it->second.notifyPending = true;
-    return result;
+    return d->start(Op::Resume, id, notify);
 }
 
 ErrorCode MciClient::stop(DeviceId id)
@@ -649,26 +648,27 @@ ErrorCode MciClient::capabilities(DeviceId id, Capabilities& caps)
     return err::kNone;
 }
 
-void MciClient::testMakeHostHang()
+// The host's test requests have no reply. The readings the player keeps
+// are forgotten, so the next read goes to the host and meets what it does.
+void MciClient::Impl::sendTestRequest(Op op)
 {
-    if (d->fd < 0 && !d->startHost())
+    if (fd < 0 && !startHost())
         return;
-    for (auto& [id, device] : d->devices)
+    for (auto& [id, device] : devices)
         device.forgetReadings();
     Message request;
-    request.op = Op::TestHang;
-    p::sendMessage(d->fd, request);
+    request.op = op;
+    p::sendMessage(fd, request);
+}
+
+void MciClient::testMakeHostHang()
+{
+    d->sendTestRequest(Op::TestHang);
 }
 
 void MciClient::testMakeHostCrash()
 {
-    if (d->fd < 0 && !d->startHost())
-        return;
-    for (auto& [id, device] : d->devices)
-        device.forgetReadings();
-    Message request;
-    request.op = Op::TestCrash;
-    p::sendMessage(d->fd, request);
+    d->sendTestRequest(Op::TestCrash);
 }
 
 ErrorCode MciClient::testProbeSandbox(const QByteArray& path, int port, SandboxProbe& probe)
