@@ -339,6 +339,8 @@ TEST_F(MainMenu, AnimationFromStartUpThroughStopAndStart)
 {
     TAnimate* a = ui().Animate1;
     EXPECT_EQ(a->geometry(), QRect(5, 270, 16, 16));
+    EXPECT_EQ(a->CommonAVI(), TAnimate::aviFindFile);
+    EXPECT_TRUE(a->FileName().isEmpty());
     EXPECT_TRUE(a->Active());
     EXPECT_EQ(a->PlayFrom(), 1);
     EXPECT_EQ(a->PlayTo(), 8);
