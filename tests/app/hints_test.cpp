@@ -183,11 +183,18 @@ TEST_F(Hints, KeyPressClickAndLeavingCloseTheHintAtOnce)
     }
 }
 
+// The toolkit's own tip, which it asks for at once over any widget with a
+// tip text, shows neither where hints are off nor where they are on (there
+// the hint comes after its own pause).
 TEST_F(Hints, ToolkitTooltipsAreSuppressed)
 {
-    QHelpEvent help(QEvent::ToolTip, other->rect().center(), other->mapToGlobal(other->rect().center()));
-    QApplication::sendEvent(other, &help);
-    EXPECT_FALSE(QToolTip::isVisible());
+    for (QWidget* widget : {other, hinted}) {
+        SCOPED_TRACE(widget == hinted ? "hinted" : "other");
+        QHelpEvent help(QEvent::ToolTip, widget->rect().center(), widget->mapToGlobal(widget->rect().center()));
+        QApplication::sendEvent(widget, &help);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(QToolTip::isVisible());
+    }
 }
 
 } // namespace

@@ -58,7 +58,7 @@ TEST_F(Edit, SelectionShowsOnlyWhileTheBoxHasTheFocus)
     // The window losing the focus keeps the selection; it is hidden again.
     other->setFocus(Qt::ActiveWindowFocusReason);
     ASSERT_TRUE(waitUntil([&] { return other->hasFocus(); }));
-    edit->selectAll();
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("tone.wav"));
     EXPECT_EQ(pixelsOf(*edit, highlight), 0);
 }
 

@@ -199,30 +199,35 @@ TEST(Gauge, RedrawsOnlyWhenPercentDoneChanges)
     g.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
     QCoreApplication::processEvents();
-    g.paints = 0;
 
-    g.setProgress(0);            // the value it has
-    EXPECT_EQ(g.paints, 0);
-    g.setProgress(-5);           // clamps to the value it has
-    EXPECT_EQ(g.paints, 0);
-    g.setProgress(42);           // redrawn at once, not later
-    EXPECT_EQ(g.paints, 1);
-    g.setProgress(42);
-    g.setProgress(42);
-    EXPECT_EQ(g.paints, 1);
-    g.setProgress(120);
-    EXPECT_EQ(g.paints, 2);
-    g.setProgress(100);
-    EXPECT_EQ(g.paints, 2);
+    // The paints a new value makes, at once and in the turn of the event loop
+    // after: a gauge that asked for a later redraw of an unchanged bar would
+    // show here too.
+    const auto paintsFor = [&g](int value, int* atOnce = nullptr) {
+        g.paints = 0;
+        g.setProgress(value);
+        if (atOnce)
+            *atOnce = g.paints;
+        QCoreApplication::processEvents();
+        return g.paints;
+    };
+    EXPECT_EQ(paintsFor(0), 0);      // the value it has
+    EXPECT_EQ(paintsFor(-5), 0);     // clamps to the value it has
+    int atOnce = 0;
+    EXPECT_EQ(paintsFor(42, &atOnce), 1);
+    EXPECT_EQ(atOnce, 1) << "the bar is drawn at once, not later";
+    EXPECT_EQ(paintsFor(42), 0);
+    EXPECT_EQ(paintsFor(120), 1);    // clamps to 100
+    EXPECT_EQ(paintsFor(100), 0);
 
     // A new value with the same percent done is stored but not drawn.
     g.setMaxValue(200);
     g.setProgress(0);
     QCoreApplication::processEvents();
-    g.paints = 0;
-    g.setProgress(1);
+    EXPECT_EQ(paintsFor(1), 0);      // 0.5 %: 0 % done
     EXPECT_EQ(g.Progress(), 1);
-    EXPECT_EQ(g.paints, 0);
-    g.setProgress(2);
-    EXPECT_EQ(g.paints, 1);
+    EXPECT_EQ(paintsFor(2), 1);
+    EXPECT_EQ(paintsFor(199), 1);    // 99.5 %: 99 % done
+    EXPECT_EQ(paintsFor(198), 0);
+    EXPECT_EQ(paintsFor(200), 1);
 }

@@ -13,6 +13,15 @@ cp "$fixtures/clip.avi" b.avi
 cp "$fixtures/tone.wav" c.wav
 cp "$fixtures/clip.mpg" d.mpg
 
+# keeps_focus WHAT: the main window stays the active one for 2 s.
+keeps_focus() {
+  for _ in $(seq 20); do
+    [ "$(xdotool getactivewindow)" = "$wid" ] \
+      || e2e_fail "the video window took the focus for $1: $(xdotool getactivewindow getwindowname)"
+    sleep 0.1
+  done
+}
+
 # wait_gone NAME: up to 5 s for no visible window named NAME.
 wait_gone() {
   for _ in $(seq 50); do
@@ -24,23 +33,22 @@ wait_gone() {
 
 e2e_start_player
 e2e_activate "$wid" || e2e_fail "the main window did not become active"
-# The file list's first row: a.wav plays and the list has the focus.
-xdotool mousemove --sync --window "$wid" 300 42 click 1
-sleep 0.5
+# The file list's first row: a.wav plays (its open starts the media host)
+# and the list has the focus.
+e2e_click "$wid" 300 42
+for _ in $(seq 100); do pgrep -P "$pid" >/dev/null && break; sleep 0.1; done
+pgrep -P "$pid" >/dev/null || e2e_fail "a click on a.wav started no media host"
 
 xdotool key Down   # b.avi
 video=$(e2e_wait_window b.avi 20) || e2e_fail "no video window for b.avi"
-sleep 0.5
-[ "$(xdotool getactivewindow)" = "$wid" ] \
-  || e2e_fail "the video window took the focus: $(xdotool getactivewindow getwindowname)"
+keeps_focus b.avi
 
 xdotool key Down   # c.wav: the device closes, and its window goes
 wait_gone b.avi || e2e_fail "the Down key did not reach the file list while b.avi played"
 
 xdotool key Down   # d.mpg: the window comes back for the next video
 e2e_wait_window d.mpg 20 >/dev/null || e2e_fail "no video window for d.mpg"
-sleep 0.5
-[ "$(xdotool getactivewindow)" = "$wid" ] || e2e_fail "the video window took the focus for d.mpg"
+keeps_focus d.mpg
 
 xdotool key Up     # c.wav again
 wait_gone d.mpg || e2e_fail "the Up key did not reach the file list while d.mpg played"

@@ -208,7 +208,7 @@ TEST_F(MainMenu, TheAboutWindowHasNoContextMenu)
     ASSERT_TRUE(waitUntil([] { return QApplication::activeWindow() == AboutBox1; }));
     rightClick(AboutBox1, {AboutBox1->width() / 2, 10});
     QTest::qWait(50);
-    EXPECT_NE(popup(), menu());
+    EXPECT_EQ(popup(), nullptr);
 }
 
 TEST_F(MainMenu, ShortcutsBeatTheEditBoxAndMatchExactModifiers)

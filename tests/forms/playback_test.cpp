@@ -120,8 +120,10 @@ TEST_F(Playback, NothingHappensBeforeTheFirstSelection)
     EXPECT_EQ(indicators(), (std::array<int, 4>{0, 0, 0, 0}));
     EXPECT_TRUE(player().FileName().isEmpty());
     EXPECT_EQ(shownButtons(), "---");
-    // Gauge2 shows "0%", Gauge1 no text.
+    // Gauge2 shows "0%" (the gauge's own tests read its text), Gauge1 no text.
     TGauge& g2 = *ui().Gauge2;
+    EXPECT_TRUE(g2.ShowText());
+    EXPECT_EQ(g2.PercentDone(), 0);
     const QImage withText = g2.render();
     g2.setShowText(false);
     EXPECT_NE(withText, g2.render());

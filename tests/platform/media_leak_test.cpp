@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -53,29 +55,36 @@ Counts measure(const mci::MciClient& client)
 
 TEST(MediaLeaks, OpeningAndClosingThirtyTimesASecondLeaksNothing)
 {
-    mci::MciClient client(headlessOptions());
+    const mci::HostOptions options = headlessOptions();
+    mci::MciClient client(options);
     Recorder recorder(client);
     const std::vector<QByteArray> files = {fixturePath("tone.wav"), fixturePath("tone.mp3"), fixturePath("clip.avi"),
                                 fixturePath("tune.mid"), fixturePath("clip.mpg"), fixturePath("tone.wma"),
                                 fixturePath("notmedia.mp3")};
     mci::DeviceId id = 0;
     int cycles = 0, failures = 0;
-    qint64 longestGap = 0;
-    QElapsedTimer sinceTick;
+    // How long the longest command held the event loop beyond its own bound.
+    qint64 worstOverBound = std::numeric_limits<qint64>::min();
+    const auto bounded = [&](int boundMs, const auto& command) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto result = command();
+        worstOverBound = std::max(worstOverBound, clock.elapsed() - boundMs);
+        return result;
+    };
     auto cycle = [&] {
         if (id)
-            client.close(id);
+            bounded(options.commandTimeoutMs, [&] { return client.close(id); });
         id = 0;
         const QByteArray& file = files[cycles % files.size()];
-        if (client.open(file, id) == 0) {
-            client.play(id, true);
+        if (bounded(options.openTimeoutMs, [&] { return client.open(file, id); }) == 0) {
+            bounded(options.commandTimeoutMs, [&] { return client.play(id, true); });
             std::int32_t v = 0;
-            client.status(id, mci::StatusItem::Position, v);
+            bounded(options.commandTimeoutMs, [&] { return client.status(id, mci::StatusItem::Position, v); });
         } else if (!file.endsWith("notmedia.mp3")) {
             ++failures;
         }
         ++cycles;
-        longestGap = std::max(longestGap, sinceTick.restart());
     };
 
     QTimer timer;
@@ -83,8 +92,6 @@ TEST(MediaLeaks, OpeningAndClosingThirtyTimesASecondLeaksNothing)
     QObject::connect(&timer, &QTimer::timeout, cycle);
     auto run = [&](int count) {
         const int target = cycles + count;
-        sinceTick.start();
-        longestGap = 0;
         timer.start();
         const bool done = waitUntil([&] { return cycles >= target; }, std::chrono::seconds(count / 5 + 30));
         timer.stop();
@@ -103,8 +110,9 @@ TEST(MediaLeaks, OpeningAndClosingThirtyTimesASecondLeaksNothing)
     const Counts after = measure(client);
 
     EXPECT_EQ(failures, 0);
-    // No command may hold the event loop longer than its bound.
-    EXPECT_LT(longestGap, 4000);
+    // No command holds the event loop longer than its bound (and the time
+    // to end a host that overran it).
+    EXPECT_LT(worstOverBound, 1000);
     EXPECT_EQ(after.fds, before.fds);
     EXPECT_LE(after.threads, before.threads);
     EXPECT_EQ(after.children, 1);

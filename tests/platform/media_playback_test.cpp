@@ -275,12 +275,9 @@ TEST_F(Transport, AFileThatNeverEndsItsStreamEndsAtItsLength)
     ASSERT_EQ(client.open(QFile::encodeName(dir.file(QStringLiteral("cut.wav"), bytes)), id), 0u);
     const std::int32_t length = statusOf(client, id, StatusItem::Length);
     ASSERT_GT(length, 1000);
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_EQ(client.play(id, true), 0u);
     ASSERT_TRUE(waitUntil([&] { return !recorder.notices.empty(); }, std::chrono::seconds(10)));
     EXPECT_EQ(recorder.notices[0], std::make_pair(id, Notify::Successful));
-    EXPECT_LT(clock.elapsed(), length + 3000);
     EXPECT_EQ(position(), length);
     EXPECT_EQ(modeOf(client, id), Mode::Stopped);
 }

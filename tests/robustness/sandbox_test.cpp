@@ -85,6 +85,9 @@ TEST(Sandbox, NoConnectionAndNoFileFromInsideTheHost)
     ASSERT_EQ(client.testProbeSandbox(QFile::encodeName(inTmp), listener.port(), probe), 0u);
     EXPECT_EQ(probe.fileErrno, EACCES);
     EXPECT_FALSE(QFileInfo::exists(inTmp));
+    // What an unconfined host made there goes.
+    QFile::remove(inHome);
+    QFile::remove(inTmp);
 
     // The one device that playback writes to and that every system has.
     ASSERT_EQ(client.testProbeSandbox("/dev/null", listener.port(), probe), 0u);
