@@ -73,6 +73,19 @@ TEST_F(Listing, MatchesEachPieceIgnoringCaseAndSortsWithoutRegardToCase)
               QStringList({"A.wav", "b.MP3", "c.mid", "d.avi", "e.mpg", "f.wma", "Z.Mp3"}));
 }
 
+// One order for all names, whatever their letters: by their case-folded
+// characters' codes (a < z < á < я < ґ), and names equal but for case by
+// their bytes.
+TEST_F(Listing, NamesInAndBeyondAsciiSortTogetherWithoutRegardToCase)
+{
+    const QStringList sorted = {QStringLiteral("A.mp3"),     QStringLiteral("B.mp3"),    QStringLiteral("b.mp3"),
+                                QStringLiteral("Zeta.mp3"),  QStringLiteral("Ábc.mp3"),  QStringLiteral("яблуко.mp3"),
+                                QStringLiteral("ґава.mp3"),  QStringLiteral("Ґанок.mp3")};
+    for (qsizetype i = sorted.size(); i-- > 0;)
+        dir.file(sorted[i]);
+    EXPECT_EQ(texts(fs::readFileRows(path(), kMask, kAll, true)), sorted);
+}
+
 TEST_F(Listing, FoldersAreBracketedOnlyWhenTheirNameMatches)
 {
     dir.dir(QStringLiteral("Album.mp3"));
