@@ -1,6 +1,9 @@
 // Listing a folder of 100,000 files with the default mask into the main
 // window's file list, against a plain readdir-and-fnmatch loop over the same
-// folder. The folder is made here, in a temporary directory.
+// folder, in the locale of the process and, for context, in the C locale
+// (fnmatch's single-byte path). The folder is made here, in a temporary
+// directory; how many of its files match the mask goes into the report's
+// context as "matching_files", for the rows of each side to be checked.
 #include "BenchSupport.h"
 
 #include "app/TApplication.h"
@@ -9,13 +12,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <locale.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -27,11 +34,15 @@ constexpr int kFiles = 100000;
 QTemporaryDir* g_folder = nullptr;   // the 100,000 files
 QTemporaryDir* g_empty = nullptr;
 TForm1* g_form = nullptr;
+int g_failures = 0;                  // repetitions skipped with an error
 
-// Names as a music collection has them; a quarter does not match the mask,
-// and some extensions are in capitals.
-void makeFolder(const QString& path)
+// Names as a music collection has them; a third (4 of the 12 extensions) does
+// not match the mask, and some extensions are in capitals. Returns how many
+// match `mask`, by QDir::match, which is neither side's matcher.
+int makeFolder(const QString& path, const QString& mask)
 {
+    const QStringList filters = mask.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    int matching = 0;
     static const char* const kinds[] = {".mp3", ".MP3", ".wav", ".mid", ".wma", ".avi", ".mpg", ".mp3",
                                         ".txt", ".jpg", ".m3u", ".nfo"};
     char name[128];
@@ -44,7 +55,10 @@ void makeFolder(const QString& path)
             std::exit(1);
         }
         ::close(fd);
+        if (QDir::match(filters, QFile::decodeName(std::strrchr(name, '/') + 1)))
+            ++matching;
     }
+    return matching;
 }
 
 void OurFileList(benchmark::State& state)
@@ -68,7 +82,7 @@ void OurFileList(benchmark::State& state)
 
 // What a program without a file list does: read the folder, match each name
 // against the mask's pieces, keep the names that match.
-void ReaddirLoop(benchmark::State& state)
+void readdirLoop(benchmark::State& state)
 {
     std::vector<std::string> patterns;
     for (const QString& piece : g_form->ui().FileListBox1->Mask().split(QLatin1Char(';')))
@@ -98,10 +112,32 @@ void ReaddirLoop(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 
+void ReaddirLoop(benchmark::State& state)
+{
+    readdirLoop(state);
+}
+
+// The same loop with the C locale current for this thread, where fnmatch
+// compares bytes instead of converting the names to wide characters.
+void ReaddirLoopCLocale(benchmark::State& state)
+{
+    const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+    if (c == locale_t(0)) {
+        ++g_failures;
+        state.SkipWithError("newlocale(\"C\") failed");
+        return;
+    }
+    const locale_t previous = ::uselocale(c);
+    readdirLoop(state);
+    ::uselocale(previous);
+    ::freelocale(c);
+}
+
 } // namespace
 
 BENCHMARK(OurFileList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(ReaddirLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(ReaddirLoopCLocale)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
@@ -110,16 +146,20 @@ int main(int argc, char** argv)
     QTemporaryDir folder, empty;
     if (!folder.isValid() || !empty.isValid())
         return 1;
-    makeFolder(folder.path());
     g_folder = &folder;
     g_empty = &empty;
     TForm1 form;
     form.show();
     g_form = &form;
+    const int matching = makeFolder(folder.path(), form.ui().FileListBox1->Mask());
+    benchmark::AddCustomContext("matching_files", std::to_string(matching));
+    benchmark::AddCustomContext("locale", std::setlocale(LC_ALL, nullptr));
     bench::spin(100);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const int errors = bench::errorCount();
     g_form = nullptr;
-    return errors ? 1 : 0;
+    if (g_failures)
+        std::fprintf(stderr, "%d repetitions failed\n", g_failures);
+    return errors || g_failures ? 1 : 0;
 }

@@ -33,6 +33,7 @@ TForm1* g_form = nullptr;
 bench::SinkPipe* g_pipe = nullptr;
 std::map<std::string, std::string> g_files;   // kind -> path
 std::string g_soundFont;
+int g_failures = 0;   // repetitions skipped with an error; the program then fails
 
 int rowOf(TFileListBox& list, const QString& text)
 {
@@ -88,6 +89,7 @@ void measure(benchmark::State& state, double (*once)(const std::string&), const 
     for (auto _ : state) {
         const double ms = once(kind);
         if (ms < 0) {
+            ++g_failures;
             state.SkipWithError("no buffer reached the sink");
             break;
         }
@@ -167,5 +169,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_form = nullptr;
-    return bench::errorCount() ? 1 : 0;
+    if (g_failures)
+        std::fprintf(stderr, "%d repetitions failed: no buffer reached the sink\n", g_failures);
+    return bench::errorCount() || g_failures ? 1 : 0;
 }

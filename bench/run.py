@@ -9,6 +9,13 @@ notes on the profiles there (from "## What the profiles say" on), which stay.
 
 usage: run.py BUILD_DIR
 
+Every program measured runs with LC_ALL=C.UTF-8, a UTF-8 locale as the
+player's users have, present on every Debian system, so that no figure
+depends on the machine's locale; and with TMPDIR set to this script's own
+temporary folder, which it removes at the end, so that a killed run leaves its
+data in one folder (sonvel-bench-* in the system's temporary folder).
+Screenshots of failed runs of the player stay, in BUILD_DIR/bench-failures.
+
 Environment (of this script, not of the player):
   SONVEL_BENCH_DISPLAYS  X display numbers to run Xvfb on, e.g. ":97 :98";
                          by default Xvfb picks free ones itself.
@@ -44,6 +51,13 @@ NO_AUDIO_ENV = {
     "PULSE_SERVER": "unix:/nonexistent",
 }
 NOTES_HEADING = "## What the profiles say"
+LOCALE = "C.UTF-8"
+# What every measured program gets in its environment (bench_env); TMPDIR is
+# filled in by main() with the run's temporary folder.
+BENCH_ENV = {"LC_ALL": LOCALE}
+# The media host sets these for itself (src/mediahost/main.cpp); the playbin
+# peers in playing_bench get them too.
+OPENMP_ENV = {"OMP_NUM_THREADS": "1", "OMP_WAIT_POLICY": "passive"}
 HEADLESS_SINKS = ['audio-sink=fakesink sync=true', 'video-sink=fakesink sync=true']
 
 
@@ -59,6 +73,15 @@ def run(cmd, **kw):
         sys.stderr.write(r.stderr or "")
         raise RuntimeError(f"{os.path.basename(cmd[0])} ended with exit code {r.returncode}")
     return r
+
+
+def bench_env(extra=None):
+    """The environment of a measured program: ours plus BENCH_ENV plus `extra`."""
+    if "TMPDIR" not in BENCH_ENV:
+        raise RuntimeError("bench_env() before main() set TMPDIR")
+    env = dict(os.environ, **BENCH_ENV)
+    env.update(extra or {})
+    return env
 
 
 def median(values):
@@ -92,7 +115,7 @@ def tone(path, seconds, encoder):
     buffers = int(seconds * 44100 / 1024) + 1
     run(["gst-launch-1.0", "-q", "audiotestsrc", f"num-buffers={buffers}", "samplesperbuffer=1024",
          "volume=0.3", "!", "audio/x-raw,rate=44100,channels=2", "!", "audioconvert", "!"]
-        + encoder.split() + ["!", "filesink", f"location={path}"], stdout=subprocess.DEVNULL)
+        + encoder.split() + ["!", "filesink", f"location={path}"], stdout=subprocess.DEVNULL, env=bench_env())
 
 
 def make_data(tmp):
@@ -149,6 +172,10 @@ class Displays:
             time.sleep(0.1)
         raise RuntimeError(f"Xvfb did not start on {name}")
 
+    def pid(self, name):
+        """The process id of the Xvfb that serves display `name`."""
+        return self.procs[self.names.index(name)].pid
+
     def close(self):
         for p in self.procs:
             p.terminate()
@@ -156,7 +183,7 @@ class Displays:
 
 
 def xenv(display, extra=None):
-    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+    env = bench_env({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb"})
     env.pop("WAYLAND_DISPLAY", None)
     env.update(extra or {})
     return env
@@ -164,29 +191,76 @@ def xenv(display, extra=None):
 
 # ---------------------------------------------------------------- figures
 
-def google_medians(json_path):
-    """{benchmark name: median real time in ms} from Google Benchmark's JSON."""
+def google_report(json_path, repetitions):
+    """Google Benchmark's JSON report, checked: every benchmark in it ran
+    `repetitions` times without an error. Returns (report, {benchmark name:
+    its median aggregate}); the report holds every repetition, as the program
+    is run without --benchmark_report_aggregates_only."""
     with open(json_path) as f:
         report = json.load(f)
-    out = {}
+    good, failed, medians = {}, {}, {}
     for b in report["benchmarks"]:
-        if b.get("aggregate_name") == "median":
-            assert b["time_unit"] == "ms", b
-            out[b["run_name"]] = b["real_time"]
-    return out
+        name = b["run_name"]
+        if b.get("run_type") == "iteration":
+            if b.get("error_occurred") or b.get("skipped"):
+                failed.setdefault(name, []).append(b.get("error_message", "?"))
+            else:
+                good[name] = good.get(name, 0) + 1
+        elif b.get("aggregate_name") == "median":
+            if b["time_unit"] != "ms":
+                raise RuntimeError(f"{name}: time unit {b['time_unit']}, not ms")
+            if b.get("repetitions") != repetitions:
+                raise RuntimeError(f"{name}: the median aggregate reports {b.get('repetitions')} repetitions, "
+                                   f"not {repetitions}")
+            medians[name] = b
+    for name in sorted(set(good) | set(failed) | set(medians)):
+        if failed.get(name):
+            raise RuntimeError(f"{name}: {len(failed[name])} of {repetitions} repetitions failed "
+                               f"({failed[name][0]})")
+        if good.get(name, 0) != repetitions:
+            raise RuntimeError(f"{name}: {good.get(name, 0)} repetitions, not {repetitions}")
+        if name not in medians:
+            raise RuntimeError(f"{name}: no median in {json_path}")
+    return report, medians
+
+
+def benchmark(medians, name, json_path):
+    """The median aggregate of the benchmark `name` (its name up to the first
+    argument), or a RuntimeError naming what is missing."""
+    found = [b for k, b in medians.items() if k == name or k.startswith(name + "/")]
+    if len(found) != 1:
+        raise RuntimeError(f"{'no' if not found else len(found)} benchmarks {name} in {json_path}")
+    return found[0]
 
 
 def figure_listing(build, tmp):
     log("listing 100,000 files")
     out = os.path.join(tmp, "listing.json")
     run([os.path.join(build, "bench", "listing_bench"), f"--benchmark_repetitions={FAST_RUNS}",
-         "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true",
-         f"--benchmark_out={out}", "--benchmark_out_format=json"], stdout=subprocess.DEVNULL, cwd=tmp)
-    m = google_medians(out)
-    ours = next(v for k, v in m.items() if k.startswith("OurFileList"))
-    peer = next(v for k, v in m.items() if k.startswith("ReaddirLoop"))
-    return [row("listing 100,000 files, default mask, into the file list", ours, "ms",
-                "readdir + fnmatch loop", peer, 1.5)]
+         "--benchmark_enable_random_interleaving=true", "--benchmark_display_aggregates_only=true",
+         f"--benchmark_out={out}", "--benchmark_out_format=json"], stdout=subprocess.DEVNULL, cwd=tmp,
+        env=bench_env())
+    report, m = google_report(out, FAST_RUNS)
+    context = report.get("context", {})
+    if context.get("locale") != LOCALE:
+        raise RuntimeError(f"listing_bench ran in the locale {context.get('locale')!r}, not {LOCALE}")
+    matching = int(context.get("matching_files", 0))
+    if matching <= 0:
+        raise RuntimeError(f"listing_bench reports {matching} files matching the mask")
+    times = {}
+    for name in ("OurFileList", "ReaddirLoop", "ReaddirLoopCLocale"):
+        b = benchmark(m, name, out)
+        # Every repetition lists the same folder.
+        rows = {r.get("rows") for r in report["benchmarks"]
+                if r.get("run_type") == "iteration" and r["run_name"] == b["run_name"]}
+        if rows != {matching}:
+            raise RuntimeError(f"{name} listed {sorted(rows, key=str)} rows, "
+                               f"not the {matching} files that match the mask")
+        times[name] = b["real_time"]
+    figure = "listing 100,000 files, default mask, into the file list"
+    return [row(figure, times["OurFileList"], "ms", "readdir + fnmatch loop", times["ReaddirLoop"], 1.5),
+            row(figure, times["OurFileList"], "ms", "the same loop in the C locale (single-byte fnmatch)",
+                times["ReaddirLoopCLocale"], None)]
 
 
 def figure_startup(build, tmp, display, data):
@@ -202,7 +276,10 @@ def figure_startup(build, tmp, display, data):
     window = [os.path.join(build, "bench", "minimal_window")]
 
     def once(program):
-        r = run([probe, "startup"] + program, env=env, cwd=folder, stdout=subprocess.PIPE)
+        # Only the player's main window counts, not an error box before it;
+        # the peers' windows have no names of their own.
+        name = ["--name", WINDOW_TITLE] if program is player else []
+        r = run([probe, "startup"] + name + program, env=env, cwd=folder, stdout=subprocess.PIPE)
         return float(r.stdout.split()[0])
     # Fonts and libraries in the page cache for all.
     for program in (player, window, window + ["--text"]):
@@ -222,15 +299,15 @@ def figure_playing(build, tmp, data):
     out = os.path.join(tmp, "playing.json")
     run([os.path.join(build, "bench", "playing_bench"), "--wav", data["wav"], "--mp3", data["mp3"],
          "--mid", data["mid"], "--soundfont", soundfont(), f"--benchmark_repetitions={2 * FAST_RUNS}",
-         "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true",
+         "--benchmark_enable_random_interleaving=true", "--benchmark_display_aggregates_only=true",
          f"--benchmark_out={out}", "--benchmark_out_format=json"],
-        stdout=subprocess.DEVNULL, cwd=tmp, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-    m = google_medians(out)
+        stdout=subprocess.DEVNULL, cwd=tmp, env=bench_env(dict(OPENMP_ENV, QT_QPA_PLATFORM="offscreen")))
+    _, m = google_report(out, 2 * FAST_RUNS)
     rows = []
     for kind, label in (("wav", "WAV"), ("mp3", "MP3"), ("mid", "MIDI")):
-        ours = next(v for k, v in m.items() if k.startswith(f"Ours/{kind}"))
-        peer = next(v for k, v in m.items() if k.startswith(f"Playbin/{kind}"))
-        kept = next(v for k, v in m.items() if k.startswith(f"KeptPlaybin/{kind}"))
+        ours = benchmark(m, f"Ours/{kind}", out)["real_time"]
+        peer = benchmark(m, f"Playbin/{kind}", out)["real_time"]
+        kept = benchmark(m, f"KeptPlaybin/{kind}", out)["real_time"]
         rows.append(row(f"selection to first buffer at the sink, {label}", ours, "ms",
                         "bare playbin to PLAYING", peer, 1.15))
         rows.append(row(f"selection to first buffer at the sink, {label}", ours, "ms",
@@ -265,7 +342,7 @@ class Timed:
 
     def __init__(self, cmd, cwd):
         self.proc = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                     env=dict(os.environ, **NO_AUDIO_ENV))
+                                     env=bench_env(NO_AUDIO_ENV))
 
     def finish(self):
         _, status, usage = os.wait4(self.proc.pid, 0)
@@ -278,11 +355,16 @@ class Timed:
 class Player:
     """The real player under Xvfb: selects the one file of its folder with the
     Down key, waits until Gauge1 is full, then reads the CPU time and peak
-    memory of itself and its media host from /proc."""
+    memory of itself and its media host from /proc, and the CPU time its Xvfb
+    (process `server`, serving only this player) spent since just before the
+    player started."""
 
-    def __init__(self, build, display, folder):
+    def __init__(self, build, display, server, folder):
         self.display = display
+        self.build = build
+        self.server = server
         self.env = xenv(display, NO_AUDIO_ENV)
+        self.server_cpu = proc_cpu_seconds(server)
         self.proc = subprocess.Popen([os.path.join(build, "src", "sonvel")], cwd=folder, env=self.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.probe = os.path.join(build, "bench", "xprobe")
@@ -303,12 +385,18 @@ class Player:
             self.fail("the Down key did not start playback")
 
     def fail(self, why):
-        shot = os.path.join(tempfile.gettempdir(), f"sonvel-bench-{self.proc.pid}.png")
-        subprocess.run(["import", "-window", "root", shot], env=self.env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Outside the run's temporary folder, which goes at the end.
+        folder = os.path.join(self.build, "bench-failures")
+        os.makedirs(folder, exist_ok=True)
+        shot = os.path.join(folder, f"sonvel-bench-{self.proc.pid}.png")
+        try:
+            taken = subprocess.run(["import", "-window", "root", shot], env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL).returncode == 0
+        except OSError:
+            taken = False
         self.proc.kill()
         self.proc.wait()
-        raise RuntimeError(f"{why} (screen at {shot})")
+        raise RuntimeError(f"{why} (screen at {shot})" if taken else f"{why} (no screenshot: import failed)")
 
     def full(self):
         r = subprocess.run([self.probe, "pixel", self.window, str(FULL_GAUGE_PIXEL[0]), str(FULL_GAUGE_PIXEL[1])],
@@ -326,38 +414,44 @@ class Player:
         if len(pids) < 2:
             raise RuntimeError("the player has no media host")
         cpu = sum(proc_cpu_seconds(p) for p in pids)
+        server = proc_cpu_seconds(self.server) - self.server_cpu
         peak = sum(proc_peak_kb(p) for p in pids)
         self.proc.terminate()
         self.proc.wait()
-        return cpu, peak
+        return cpu, peak, server
 
 
 def figure_cpu(build, tmp, displays, data):
     song = data["mp3_60"]
     folder = os.path.dirname(song)
     uri = "file://" + song
-    per_wave = len(displays)
+    per_wave = len(displays.names)
     waves = -(-RUNS // per_wave)
     log(f"CPU and memory while playing a 60 s MP3 ({waves} rounds of {per_wave * 3} programs side by side)")
     ours, gst, mpv = [], [], []
     for _ in range(waves):
-        players = [Player(build, d, folder) for d in displays]
-        gsts = [Timed(["gst-launch-1.0", "-q", "playbin", f"uri={uri}"] + HEADLESS_SINKS, folder) for _ in displays]
+        players = [Player(build, d, displays.pid(d), folder) for d in displays.names]
+        gsts = [Timed(["gst-launch-1.0", "-q", "playbin", f"uri={uri}"] + HEADLESS_SINKS, folder)
+                for _ in displays.names]
         mpvs = [Timed(["mpv", "--no-config", "--no-video", "--ao=null", "--really-quiet", song], folder)
-                for _ in displays]
+                for _ in displays.names]
         for p in gsts:
             gst.append(p.finish())
         for p in mpvs:
             mpv.append(p.finish())
         for p in players:
             ours.append(p.finish(60))
-    cpu = median([c for c, _ in ours])
-    peak = median([m for _, m in ours]) / 1024
+    cpu = median([c for c, _, _ in ours])
+    with_server = median([c + x for c, _, x in ours])
+    peak = median([m for _, m, _ in ours]) / 1024
+    gst_cpu = median([c for c, _ in gst])
     return [
         row("CPU time playing a 60 s MP3 to its end (player + host)", cpu, "s",
-            "gst-launch-1.0 playbin", median([c for c, _ in gst]), 1.25),
+            "gst-launch-1.0 playbin", gst_cpu, 1.25),
         row("CPU time playing a 60 s MP3 to its end (player + host)", cpu, "s",
             "mpv --no-video --ao=null", median([c for c, _ in mpv]), None),
+        row("CPU time playing a 60 s MP3 to its end (player + host + its X server)", with_server, "s",
+            "gst-launch-1.0 playbin", gst_cpu, None),
         row("peak memory playing that file (player + host, VmHWM)", peak, "MiB",
             "gst-launch-1.0 playbin", median([m for _, m in gst]) / 1024, 2.5),
     ]
@@ -368,24 +462,31 @@ def figure_heldkey(build, tmp):
     stalls, growths, notes = [], [], []
     for _ in range(RUNS):
         r = run([os.path.join(build, "bench", "heldkey_bench")], stdout=subprocess.PIPE, cwd=tmp,
-                env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+                env=bench_env({"QT_QPA_PLATFORM": "offscreen"}))
         result = json.loads(r.stdout.strip().splitlines()[-1])
+        # Every press but the last one or two (whose selection may come after
+        # the last look at the list) must have moved the selection.
+        if result["errors"] != 0 or result["presses"] <= 0 or result["selections"] < result["presses"] - 2:
+            raise RuntimeError(f"heldkey_bench: {result['presses']} presses, {result['selections']} selections, "
+                               f"{result['errors']} error reports")
         stalls.append(result["stall_ms"])
         growths.append(result["growth_kb"] / 1024)
         notes.append(result)
     return [
         row("held arrow key, 30 selections/s for 10 s, 200 WAVs: worst stall", median(stalls), "ms",
-            None, None, 50, absolute=True, worst=max(stalls)),
+            None, None, 50, absolute=True, worst=max(stalls), judge_worst=True),
         row("held arrow key: memory growth (player + host, resident)", median(growths), "MiB",
-            None, None, 2.0, absolute=True, worst=max(growths)),
+            None, None, 2.0, absolute=True, worst=max(growths), judge_worst=True),
     ]
 
 
 # ---------------------------------------------------------------- the table
 
-def row(figure, ours, unit, peer_name, peer, target, absolute=False, worst=None):
+def row(figure, ours, unit, peer_name, peer, target, absolute=False, worst=None, judge_worst=False):
+    """One line of the table; an absolute one with `judge_worst` meets its
+    target only if its worst run does."""
     return {"figure": figure, "ours": ours, "unit": unit, "peer_name": peer_name, "peer": peer,
-            "target": target, "absolute": absolute, "worst": worst}
+            "target": target, "absolute": absolute, "worst": worst, "judge_worst": judge_worst}
 
 
 def fmt(value, unit):
@@ -400,7 +501,7 @@ def table(rows):
     for r in rows:
         if r["absolute"]:
             ratio = "-"
-            met = r["ours"] <= r["target"]
+            met = (r["worst"] if r["judge_worst"] else r["ours"]) <= r["target"]
             target = f"<= {r['target']:g} {r['unit']}"
             peer = "none (absolute)"
             ours = fmt(r["ours"], r["unit"]) + f" (worst run {fmt(r['worst'], r['unit'])})"
@@ -418,25 +519,39 @@ def table(rows):
 
 HOW = """How each figure is measured (all in this one run, medians):
 
+Every program measured, ours and the peers, runs with `LC_ALL={locale}`, a UTF-8 locale as the
+player's users have, and with `TMPDIR` in the run's own temporary folder, removed at its end.
+
 - Listing: Google Benchmark, {fast} repetitions of each side in random interleaving, in a temporary
   folder of 100,000 empty files (two thirds match the default mask
   `*.mp3;*.mid;*.wav;*.avi;*.mpg;*.wma;`, some with capital extensions). Ours: `setDirectory` of the
   real main window's `FileListBox1` (search, rows, sort, model reset) plus the event-loop turn in
   which the view lays them out. Peer: `opendir`/`readdir`, `fnmatch(FNM_CASEFOLD)` against the same
-  pieces, matching names kept in a `std::vector<std::string>`.
+  pieces, matching names kept in a `std::vector<std::string>`. In a UTF-8 locale glibc's `fnmatch`
+  converts pattern and name to wide characters; for context the same loop also runs with the C
+  locale made current for its thread (`newlocale` + `uselocale`), where it compares bytes. Every
+  repetition of each side must find exactly the files that match the mask (counted with
+  `QDir::match` when the folder is made), and every repetition must succeed.
 - Start-up: `xprobe startup` forks and execs the program on an Xvfb display without a window
   manager and times until the first drawing (XDamage) into a mapped top-level window, i.e. the main
-  window painted once; the programs alternate, {fast} runs each after one warm-up run each. The
-  player starts in a folder of three media files. Peer: `bench/minimal_window.cpp`, a `QWidget`
-  of the same size shown by a `QApplication`; for context also the same window with one `QLabel`
-  (`--text`), which loads fonts as every window with text must.
+  window painted once. For the player only a window named `{title}` (its main window, not
+  an error box) counts, its name read once when it is mapped; the peers' windows count whatever
+  their names. A run in which no such window is painted within 30 s fails the benchmark. The
+  programs alternate, {fast} runs each after one warm-up run each. The player starts in a folder of
+  three media files. Peer: `bench/minimal_window.cpp`, a `QWidget` of the same size shown by a
+  `QApplication`; for context also the same window with one `QLabel` (`--text`), which loads fonts
+  as every window with text must.
 - Selection to playing: Google Benchmark, {fast2} repetitions of 3 in random interleaving. Ours: a
   mouse click on the row of the real `FileListBox1` (offscreen), so `FileListBox1Click` closes,
   opens and plays through the media host; peer: a `playbin` made in the benchmark process and set
   to PLAYING, and for context one `playbin` made once and set back to NULL after each file (the
-  media host keeps its pipeline that way, so this is like for like). Both sinks are `fdsink fd=0 sync=true` on one pipe (the host inherits it); the time is
-  taken to the first byte out of the pipe, the first buffer rendered at the sink. Warm: both sides
-  played each file once before.
+  media host keeps its pipeline that way, so this is like for like). Both sinks are
+  `fdsink fd=0 sync=true` on one pipe (the host inherits it); the time is taken to the first byte
+  out of the pipe, the first buffer rendered at the sink. The previous device is closed
+  (`MediaPlayer1->Close()`) after each timed selection, outside the time taken. Warm: both sides
+  played each file once before. The bench process, and so the peers in it and the media host, runs
+  with `OMP_NUM_THREADS=1 OMP_WAIT_POLICY=passive`, which the media host sets for itself (FluidSynth
+  loads soundfonts with OpenMP). A repetition in which no buffer arrives fails the benchmark.
 - CPU and memory: a 60 s 192 kbit/s MP3 made with `lamemp3enc`. The real player runs under Xvfb in
   the song's folder, the Down key selects it, and it plays with its four indicator timers and the
   animation running; when Gauge1 shows 100 % (from 99.5 % of the length on) and 0.4 s more, the
@@ -445,11 +560,17 @@ HOW = """How each figure is measured (all in this one run, medians):
   `fakesink sync=true`, the sink `gst-launch-1.0 playbin` is given; mpv plays with `--ao=null`
   (in real time). CPU and peak memory of the peers from `wait4`, whole process from exec to exit;
   the player's also from exec. The three programs run side by side, {per_wave} copies each at a time.
+  Each copy of the player has an Xvfb of its own, which draws its animation (CopyArea) and takes its
+  widgets' MIT-SHM images; the peers use no X server. For context a row adds that Xvfb's
+  utime+stime from just before the player starts to the moment the player's are read (it includes
+  the benchmark's own few requests: `xdotool` and one pixel read every 0.1 s).
 - Held arrow key: `heldkey_bench`, {runs} runs: the real main window (offscreen) with its timers
   and animation, 200 two-second WAVs, a Down key (turning round at either end) posted to
   `FileListBox1` 30 times a second for 10 s, each one a selection that closes, opens and plays.
-  Stall: the longest gap between two ticks of a 2 ms timer, less its 2 ms. Growth: resident memory
-  of the bench process and the host at the end less after the first second.
+  Stall: the longest gap between two ticks of a 2 ms timer, less its 2 ms; the table shows the
+  median of the runs and the worst run, and the target is judged on the worst run. Growth: resident
+  memory of the bench process and the host at the end less after the first second. A run fails the
+  benchmark if an error was reported or fewer than all presses but two moved the selection.
 """
 
 
@@ -461,6 +582,8 @@ def main():
     only = [f for f in os.environ.get("SONVEL_BENCH_ONLY", "").split(",") if f]
     wanted = lambda name: not only or name in only
     tmp = tempfile.mkdtemp(prefix="sonvel-bench-")
+    # The bench programs' own temporary files (QTemporaryDir) go there too.
+    BENCH_ENV["TMPDIR"] = tmp
     displays = None
     rows = []
     try:
@@ -473,7 +596,7 @@ def main():
         if wanted("playing"):
             rows += figure_playing(build, tmp, data)
         if wanted("cpu"):
-            rows += figure_cpu(build, tmp, displays.names, data)
+            rows += figure_cpu(build, tmp, displays, data)
         if wanted("heldkey"):
             rows += figure_heldkey(build, tmp)
     finally:
@@ -499,9 +622,10 @@ def main():
             notes = old[old.index(NOTES_HEADING):]
     with open(results, "w") as f:
         f.write("# Benchmark results\n\n")
-        f.write(f"`make bench` on {stamp}, release build, {cores} cores (`nproc`).\n\n")
+        f.write(f"`make bench` on {stamp}, release build, {cores} cores (`nproc`), locale {LOCALE} (`LC_ALL`).\n\n")
         f.write(text + "\n\n")
-        f.write(HOW.format(fast=FAST_RUNS, fast2=2 * FAST_RUNS, runs=RUNS, per_wave=per_wave))
+        f.write(HOW.format(fast=FAST_RUNS, fast2=2 * FAST_RUNS, runs=RUNS, per_wave=per_wave, locale=LOCALE,
+                           title=WINDOW_TITLE))
         if notes:
             f.write("\n" + notes)
     log("written to", os.path.join(HERE, "RESULTS.md"))

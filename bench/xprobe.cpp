@@ -1,10 +1,14 @@
 // X side of the benchmarks.
 //
-//   xprobe startup COMMAND [ARGS...]
+//   xprobe startup [--name NAME] COMMAND [ARGS...]
 //     Runs COMMAND and prints the milliseconds from its start to the first
 //     drawing into a mapped top-level window of the display (XDamage), then
 //     ends it. Without a window manager the program's windows are children of
-//     the root window, so that is where they are looked for.
+//     the root window, so that is where they are looked for. With --name only
+//     a window whose _NET_WM_NAME (or, without one, WM_NAME) is NAME counts;
+//     the name is read once when the window is mapped (programs name their
+//     windows before mapping them), or at its first drawing if that comes
+//     first. Fails when no such window is painted within 30 s.
 //   xprobe pixel WINDOW X Y
 //     Prints the colour of one pixel of a window as RRGGBB.
 #include <X11/Xlib.h>
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/select.h>
@@ -35,7 +40,32 @@ double nowMs()
 // expected.
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
-int startup(Display* dpy, char** command)
+// The window's name: _NET_WM_NAME (UTF-8) if it has one, else WM_NAME.
+std::string windowName(Display* dpy, Window w, Atom netWmName, Atom utf8)
+{
+    std::string name;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, netWmName, 0, 1024, False, utf8, &type, &format, &count, &after, &data)
+            == Success
+        && data && type == utf8 && format == 8) {
+        name.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+        return name;
+    }
+    if (data)
+        XFree(data);
+    XTextProperty text{};
+    if (XGetWMName(dpy, w, &text) && text.value) {
+        name.assign(reinterpret_cast<const char*>(text.value), text.nitems);
+        XFree(text.value);
+    }
+    return name;
+}
+
+int startup(Display* dpy, const char* wanted, char** command)
 {
     int damageEvent = 0, damageError = 0;
     if (!XDamageQueryExtension(dpy, &damageEvent, &damageError)) {
@@ -44,6 +74,8 @@ int startup(Display* dpy, char** command)
     }
     XSetErrorHandler(ignoreErrors);
     const Window root = DefaultRootWindow(dpy);
+    const Atom netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
     XSelectInput(dpy, root, SubstructureNotifyMask);
     XSync(dpy, False);
 
@@ -54,6 +86,13 @@ int startup(Display* dpy, char** command)
         _exit(127);
     }
     std::set<Window> watched;
+    std::map<Window, bool> named;   // with --name: whether the window has it, once read
+    const auto hasName = [&](Window w) {
+        const auto it = named.find(w);
+        if (it != named.end())
+            return it->second;
+        return named[w] = windowName(dpy, w, netWmName, utf8) == wanted;
+    };
     double painted = -1;
     const int xfd = ConnectionNumber(dpy);
     while (painted < 0 && nowMs() - start < 30000) {
@@ -76,11 +115,15 @@ int startup(Display* dpy, char** command)
             const Window w = ev.xcreatewindow.window;
             if (watched.insert(w).second)
                 XDamageCreate(dpy, w, XDamageReportNonEmpty);
+        } else if (ev.type == MapNotify && wanted && watched.count(ev.xmap.window)) {
+            // A window may be renamed while unmapped: read its name afresh.
+            named.erase(ev.xmap.window);
+            hasName(ev.xmap.window);
         } else if (ev.type == damageEvent + XDamageNotify) {
             const auto* d = reinterpret_cast<XDamageNotifyEvent*>(&ev);
             XWindowAttributes a{};
             if (XGetWindowAttributes(dpy, d->drawable, &a) && a.map_state == IsViewable && a.width > 1
-                && a.height > 1)
+                && a.height > 1 && (!wanted || hasName(d->drawable)))
                 painted = nowMs() - start;
             else
                 XDamageSubtract(dpy, d->damage, None, None);
@@ -91,7 +134,10 @@ int startup(Display* dpy, char** command)
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (painted < 0) {
-        std::fprintf(stderr, "xprobe: no window of %s was painted\n", command[0]);
+        if (wanted)
+            std::fprintf(stderr, "xprobe: no window of %s named \"%s\" was painted\n", command[0], wanted);
+        else
+            std::fprintf(stderr, "xprobe: no window of %s was painted\n", command[0]);
         return 1;
     }
     std::printf("%.2f\n", painted);
@@ -117,10 +163,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "xprobe: cannot open the display\n");
         return 1;
     }
-    if (argc >= 3 && std::strcmp(argv[1], "startup") == 0)
-        return startup(dpy, argv + 2);
+    if (argc >= 5 && std::strcmp(argv[1], "startup") == 0 && std::strcmp(argv[2], "--name") == 0)
+        return startup(dpy, argv[3], argv + 4);
+    if (argc >= 3 && std::strcmp(argv[1], "startup") == 0 && std::strcmp(argv[2], "--name") != 0)
+        return startup(dpy, nullptr, argv + 2);
     if (argc == 5 && std::strcmp(argv[1], "pixel") == 0)
         return pixel(dpy, Window(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]), std::atoi(argv[4]));
-    std::fprintf(stderr, "usage: xprobe startup COMMAND [ARGS...] | xprobe pixel WINDOW X Y\n");
+    std::fprintf(stderr, "usage: xprobe startup [--name NAME] COMMAND [ARGS...] | xprobe pixel WINDOW X Y\n");
     return 2;
 }
