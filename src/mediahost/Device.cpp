@@ -380,6 +380,11 @@ void Device::endNotify(int kind)
     if (!m_notifyPending)
         return;
     m_notifyPending = false;
+    // A play from the end whose notice waits for the loop: this ends it.
+    if (m_doneAtOnce) {
+        g_source_remove(m_doneAtOnce);
+        m_doneAtOnce = 0;
+    }
     m_host.notice(*this, kind);
 }
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <csignal>
+#include <map>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -205,6 +206,80 @@ TEST_F(RawHost, TheOpenReplyCarriesWhatCapabilityAndStatusRequestsAnswer)
         ASSERT_TRUE(request(p::Op::Close, device, 0, closed));
         EXPECT_EQ(closed.error, 0u);
     }
+}
+
+// A play from the end is done at once, and its notice waits for the turn of
+// the host's loop after the request. Requests already queued come first: here
+// a rewind and a play from the start, taken in the same turn. The rewind ends
+// the first play's notice (aborted), and the second play's notice comes when
+// it has played to its end, not in place of the first's.
+TEST_F(RawHost, ANoticeOfAPlayFromTheEndIsNotTakenByTheRequestsAfterIt)
+{
+    std::uint32_t seq = 0;
+    auto send = [&](p::Op op, std::uint32_t flags = 0, std::int64_t value = 0) {
+        p::Message m;
+        m.op = op;
+        m.seq = ++seq;
+        m.device = 1;
+        m.generation = 1;
+        m.flags = flags;
+        m.values[0] = value;
+        if (op == p::Op::Open)
+            m.text = QFile::encodeName(testing_support::fixture(QStringLiteral("tone.wav"))).toStdString();
+        return p::sendMessage(fd, m) ? seq : 0u;
+    };
+    // Reads messages until `done` holds, keeping the notices and the replies.
+    std::vector<std::int64_t> notices;
+    std::map<std::uint32_t, p::Message> replies;
+    auto until = [&](auto done) {
+        p::Message m;
+        while (!done()) {
+            if (!next(m))
+                return false;
+            if (m.op == p::Op::Notice)
+                notices.push_back(m.values[0]);
+            else if (m.op == p::Op::Reply)
+                replies[m.seq] = m;
+        }
+        return true;
+    };
+    auto replyTo = [&](std::uint32_t request, p::Message* out = nullptr) {
+        if (!until([&] { return replies.count(request) != 0; }))
+            return false;
+        if (out)
+            *out = replies[request];
+        return true;
+    };
+    auto notice = [&] {
+        const std::size_t seen = notices.size();
+        return until([&] { return notices.size() > seen; });
+    };
+
+    p::Message opened;
+    ASSERT_TRUE(replyTo(send(p::Op::Open), &opened));
+    ASSERT_EQ(opened.error, 0u);
+    const std::int64_t length = opened.values[p::kOpenLength];
+    ASSERT_GT(length, 1000);
+    ASSERT_TRUE(replyTo(send(p::Op::Play, p::kNotify)));
+    ASSERT_TRUE(notice());
+    ASSERT_EQ(notices, std::vector<std::int64_t>({p::kSuccessful}));
+    notices.clear();
+
+    // At the end now; three requests in one go.
+    const std::uint32_t fromEnd = send(p::Op::Play, p::kNotify);
+    const std::uint32_t rewind = send(p::Op::SeekToStart);
+    const std::uint32_t fromStart = send(p::Op::Play, p::kNotify);
+    ASSERT_TRUE(fromEnd && rewind && fromStart);
+    ASSERT_TRUE(replyTo(fromEnd));
+    ASSERT_TRUE(replyTo(rewind));
+    ASSERT_TRUE(replyTo(fromStart));
+    while (notices.size() < 2)
+        ASSERT_TRUE(notice());
+    EXPECT_EQ(notices, std::vector<std::int64_t>({p::kAborted, p::kSuccessful}));
+    // The second play's notice came at its end.
+    p::Message position;
+    ASSERT_TRUE(replyTo(send(p::Op::Status, 0, p::kPosition), &position));
+    EXPECT_EQ(position.values[0], length);
 }
 
 TEST(RawHostArguments, BadArgumentsEndWithUsage)
