@@ -81,9 +81,7 @@ void Device::teardown()
         g_source_remove(m_seekTimer);
     if (m_endWatch)
         g_source_remove(m_endWatch);
-    if (m_doneAtOnce)
-        g_source_remove(m_doneAtOnce);
-    m_openTimer = m_seekTimer = m_endWatch = m_doneAtOnce = 0;
+    m_openTimer = m_seekTimer = m_endWatch = 0;
     if (m_pipeline) {
         m_pipeline->setBusHandler(nullptr, nullptr);
         // A stuck pipeline would hang here; such a host gets killed instead.
@@ -380,20 +378,15 @@ void Device::endNotify(int kind)
     if (!m_notifyPending)
         return;
     m_notifyPending = false;
-    // A play from the end whose notice waits for the loop: this ends it.
-    if (m_doneAtOnce) {
-        g_source_remove(m_doneAtOnce);
-        m_doneAtOnce = 0;
-    }
     m_host.notice(*this, kind);
 }
 
-gboolean Device::onDoneAtOnce(gpointer self)
+void Device::noticeDoneAtOnce()
 {
-    auto* d = static_cast<Device*>(self);
-    d->m_doneAtOnce = 0;
-    d->endNotify(p::kSuccessful);
-    return G_SOURCE_REMOVE;
+    if (!m_doneAtOnce)
+        return;
+    m_doneAtOnce = false;
+    endNotify(p::kSuccessful);
 }
 
 void Device::abortNotify()
@@ -410,13 +403,13 @@ std::uint32_t Device::play(bool notify)
     if (m_broken)
         return m_broken;
     if (m_atEnd) {
-        // Playing from the end: done at once. The notice still follows the
-        // reply, as every notice follows the reply of the request that asked
-        // for it: the client owes a request its notice from that reply on.
+        // Playing from the end: done at once. Its notice goes right after the
+        // reply (noticeDoneAtOnce), as every notice follows the reply of the
+        // request that asked for it: the client owes a request its notice
+        // from that reply on.
         if (notify) {
             m_notifyPending = true;
-            if (!m_doneAtOnce)
-                m_doneAtOnce = g_idle_add(&Device::onDoneAtOnce, this);
+            m_doneAtOnce = true;
         }
         return kNone;
     }

@@ -40,6 +40,9 @@ public:
     std::uint32_t play(bool notify);
     std::uint32_t pause();
     std::uint32_t resume(bool notify);
+    // After the reply to a play or resume: the notice of one that was done at
+    // once, from the end.
+    void noticeDoneAtOnce();
     std::uint32_t stop();
     // Replies to `seq` itself once the pipeline has prerolled at the start.
     void seekToStart(std::uint32_t seq);
@@ -58,7 +61,6 @@ private:
     static gboolean onOpenTimeout(gpointer self);
     static gboolean onSeekTimeout(gpointer self);
     static gboolean onEndWatch(gpointer self);
-    static gboolean onDoneAtOnce(gpointer self);
     void watchEndIn(std::int64_t ms);
 
     void handleBusMessage(GstMessage* message);
@@ -82,7 +84,7 @@ private:
     guint m_openTimer = 0;
     guint m_seekTimer = 0;
     guint m_endWatch = 0;
-    guint m_doneAtOnce = 0;   // the notice of a play from the end
+    bool m_doneAtOnce = false;   // a play from the end, its notice not yet sent
     gint64 m_watchedNs = -1;
     int m_frozenTicks = 0;
     Phase m_phase = Phase::Opening;

@@ -13,10 +13,12 @@
 #include <cstring>
 #include <csignal>
 #include <map>
+#include <ostream>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace p = mci::protocol;
 
@@ -208,13 +210,27 @@ TEST_F(RawHost, TheOpenReplyCarriesWhatCapabilityAndStatusRequestsAnswer)
     }
 }
 
-// A play from the end is done at once, and its notice waits for the turn of
-// the host's loop after the request. Requests already queued come first: here
-// a rewind and a play from the start, taken in the same turn. The rewind ends
-// the first play's notice (aborted), and the second play's notice comes when
-// it has played to its end, not in place of the first's.
-TEST_F(RawHost, ANoticeOfAPlayFromTheEndIsNotTakenByTheRequestsAfterIt)
+// A play from the end is done at once: its notice comes right after its
+// reply, before the host takes the next request, even one already waiting.
+// Here the requests after it come in the same batch: a stop, which finds
+// nothing to abort, or a rewind and a play from the start, whose notice comes
+// at its own end.
+struct AfterAPlayFromTheEnd {
+    const char* label;
+    std::vector<p::Op> next;
+    std::vector<std::int64_t> notices;   // from the play from the end on
+};
+
+void PrintTo(const AfterAPlayFromTheEnd& c, std::ostream* out)
 {
+    *out << c.label;
+}
+
+class RawHostPlayFromTheEnd : public RawHost, public ::testing::WithParamInterface<AfterAPlayFromTheEnd> {};
+
+TEST_P(RawHostPlayFromTheEnd, ItsNoticeIsSuccessfulWhateverComesNext)
+{
+    const AfterAPlayFromTheEnd& c = GetParam();
     std::uint32_t seq = 0;
     auto send = [&](p::Op op, std::uint32_t flags = 0, std::int64_t value = 0) {
         p::Message m;
@@ -250,10 +266,6 @@ TEST_F(RawHost, ANoticeOfAPlayFromTheEndIsNotTakenByTheRequestsAfterIt)
             *out = replies[request];
         return true;
     };
-    auto notice = [&] {
-        const std::size_t seen = notices.size();
-        return until([&] { return notices.size() > seen; });
-    };
 
     p::Message opened;
     ASSERT_TRUE(replyTo(send(p::Op::Open), &opened));
@@ -261,26 +273,30 @@ TEST_F(RawHost, ANoticeOfAPlayFromTheEndIsNotTakenByTheRequestsAfterIt)
     const std::int64_t length = opened.values[p::kOpenLength];
     ASSERT_GT(length, 1000);
     ASSERT_TRUE(replyTo(send(p::Op::Play, p::kNotify)));
-    ASSERT_TRUE(notice());
+    ASSERT_TRUE(until([&] { return !notices.empty(); }));
     ASSERT_EQ(notices, std::vector<std::int64_t>({p::kSuccessful}));
     notices.clear();
 
-    // At the end now; three requests in one go.
-    const std::uint32_t fromEnd = send(p::Op::Play, p::kNotify);
-    const std::uint32_t rewind = send(p::Op::SeekToStart);
-    const std::uint32_t fromStart = send(p::Op::Play, p::kNotify);
-    ASSERT_TRUE(fromEnd && rewind && fromStart);
-    ASSERT_TRUE(replyTo(fromEnd));
-    ASSERT_TRUE(replyTo(rewind));
-    ASSERT_TRUE(replyTo(fromStart));
-    while (notices.size() < 2)
-        ASSERT_TRUE(notice());
-    EXPECT_EQ(notices, std::vector<std::int64_t>({p::kAborted, p::kSuccessful}));
-    // The second play's notice came at its end.
+    // At the end now: the play from the end and what follows, in one go.
+    std::vector<std::uint32_t> sent = {send(p::Op::Play, p::kNotify)};
+    for (p::Op op : c.next)
+        sent.push_back(send(op, op == p::Op::Play ? std::uint32_t(p::kNotify) : 0u));
+    for (std::uint32_t request : sent) {
+        ASSERT_NE(request, 0u);
+        ASSERT_TRUE(replyTo(request));
+    }
+    ASSERT_TRUE(until([&] { return notices.size() >= c.notices.size(); }));
+    EXPECT_EQ(notices, c.notices);
+    // Each notice came when its play was done: the device stands at its end.
     p::Message position;
     ASSERT_TRUE(replyTo(send(p::Op::Status, 0, p::kPosition), &position));
     EXPECT_EQ(position.values[0], length);
+    EXPECT_EQ(notices, c.notices) << "a notice more";
 }
+
+INSTANTIATE_TEST_SUITE_P(RawHost, RawHostPlayFromTheEnd, ::testing::Values(
+    AfterAPlayFromTheEnd{"stop", {p::Op::Stop}, {p::kSuccessful}},
+    AfterAPlayFromTheEnd{"rewind_and_play", {p::Op::SeekToStart, p::Op::Play}, {p::kSuccessful, p::kSuccessful}}));
 
 TEST(RawHostArguments, BadArgumentsEndWithUsage)
 {
