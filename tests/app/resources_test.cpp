@@ -53,21 +53,21 @@ TEST(Resources, MakingAndPaintingTheWindowsLoadsNoImageFormatPlugin)
                     found.insert(line.mid(line.indexOf('/')).toStdString());
         return found;
     };
-    // Run alone, as CTest runs it, the process has none yet; after other
-    // tests of this program it may have, and none may be added.
-    const std::set<std::string> before = imagePlugins();
+    // Run alone, as CTest runs it, the process has none yet. After other
+    // tests of this program it may have them all, and the check could see
+    // nothing.
+    if (!imagePlugins().empty())
+        GTEST_SKIP() << "an earlier test in this process loaded the image-format plugins; run this one alone";
     {
         TForm1 form;
         TAboutBox1 about;
         EXPECT_FALSE(form.grab().isNull());
         EXPECT_FALSE(about.grab().isNull());
     }
-    EXPECT_EQ(imagePlugins(), before);
-    if (before.empty()) {
-        // The check sees plugins once they are loaded.
-        EXPECT_FALSE(QImage(QStringLiteral(":/menu/stop.bmp")).isNull());
-        EXPECT_THAT(imagePlugins(), Not(IsEmpty()));
-    }
+    EXPECT_THAT(imagePlugins(), IsEmpty());
+    // The check sees plugins once they are loaded.
+    EXPECT_FALSE(QImage(QStringLiteral(":/menu/stop.bmp")).isNull());
+    EXPECT_THAT(imagePlugins(), Not(IsEmpty()));
 }
 
 TEST(Resources, MenuBitmapsAre24BitBottomUpWithTheirTransparentColour)

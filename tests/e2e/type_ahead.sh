@@ -23,7 +23,7 @@ for attempt in 1 2 3 4 5; do
   typed_b=$(now_ms)
   xdotool key b
   # "b" is being handled once the first open has started the media host.
-  for _ in $(seq 300); do pgrep -P "$pid" >/dev/null && break; sleep 0.01; done
+  for _ in $(seq 300); do pgrep -P "$pid" -f sonvel-mediahost >/dev/null && break; sleep 0.01; done
   kill -STOP "$pid"
   xdotool key a
   typed_a=$(now_ms)

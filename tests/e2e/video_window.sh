@@ -36,8 +36,8 @@ e2e_activate "$wid" || e2e_fail "the main window did not become active"
 # The file list's first row: a.wav plays (its open starts the media host)
 # and the list has the focus.
 e2e_click "$wid" 300 42
-for _ in $(seq 100); do pgrep -P "$pid" >/dev/null && break; sleep 0.1; done
-pgrep -P "$pid" >/dev/null || e2e_fail "a click on a.wav started no media host"
+for _ in $(seq 100); do pgrep -P "$pid" -f sonvel-mediahost >/dev/null && break; sleep 0.1; done
+pgrep -P "$pid" -f sonvel-mediahost >/dev/null || e2e_fail "a click on a.wav started no media host"
 
 xdotool key Down   # b.avi
 video=$(e2e_wait_window b.avi 20) || e2e_fail "no video window for b.avi"

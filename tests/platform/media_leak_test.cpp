@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -55,32 +53,23 @@ Counts measure(const mci::MciClient& client)
 
 TEST(MediaLeaks, OpeningAndClosingThirtyTimesASecondLeaksNothing)
 {
-    const mci::HostOptions options = headlessOptions();
-    mci::MciClient client(options);
+    mci::MciClient client(headlessOptions());
     Recorder recorder(client);
     const std::vector<QByteArray> files = {fixturePath("tone.wav"), fixturePath("tone.mp3"), fixturePath("clip.avi"),
                                 fixturePath("tune.mid"), fixturePath("clip.mpg"), fixturePath("tone.wma"),
                                 fixturePath("notmedia.mp3")};
     mci::DeviceId id = 0;
     int cycles = 0, failures = 0;
-    // How long the longest command held the event loop beyond its own bound.
-    qint64 worstOverBound = std::numeric_limits<qint64>::min();
-    const auto bounded = [&](int boundMs, const auto& command) {
-        QElapsedTimer clock;
-        clock.start();
-        const auto result = command();
-        worstOverBound = std::max(worstOverBound, clock.elapsed() - boundMs);
-        return result;
-    };
+    int commandErrors = 0;   // close, play or status refused, or timed out
     auto cycle = [&] {
         if (id)
-            bounded(options.commandTimeoutMs, [&] { return client.close(id); });
+            commandErrors += client.close(id) != 0;
         id = 0;
         const QByteArray& file = files[cycles % files.size()];
-        if (bounded(options.openTimeoutMs, [&] { return client.open(file, id); }) == 0) {
-            bounded(options.commandTimeoutMs, [&] { return client.play(id, true); });
+        if (client.open(file, id) == 0) {
+            commandErrors += client.play(id, true) != 0;
             std::int32_t v = 0;
-            bounded(options.commandTimeoutMs, [&] { return client.status(id, mci::StatusItem::Position, v); });
+            commandErrors += client.status(id, mci::StatusItem::Position, v) != 0;
         } else if (!file.endsWith("notmedia.mp3")) {
             ++failures;
         }
@@ -106,13 +95,15 @@ TEST(MediaLeaks, OpeningAndClosingThirtyTimesASecondLeaksNothing)
     // and the allocator reach their working size.
     ASSERT_TRUE(run(120));
     const Counts before = measure(client);
+    const qint64 host = client.hostPid();
     ASSERT_TRUE(run(300));
     const Counts after = measure(client);
 
     EXPECT_EQ(failures, 0);
-    // No command holds the event loop longer than its bound (and the time
-    // to end a host that overran it).
-    EXPECT_LT(worstOverBound, 1000);
+    // No command failed or ran out its bound: a host that overran one would
+    // have been ended and replaced.
+    EXPECT_EQ(commandErrors, 0);
+    EXPECT_EQ(client.hostPid(), host);
     EXPECT_EQ(after.fds, before.fds);
     EXPECT_LE(after.threads, before.threads);
     EXPECT_EQ(after.children, 1);

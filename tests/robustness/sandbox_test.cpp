@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cerrno>
 
@@ -75,19 +76,25 @@ TEST(Sandbox, NoConnectionAndNoFileFromInsideTheHost)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("RIFF"));
 
-    // Neither in the home folder nor in /tmp.
+    // Neither in the home folder nor in /tmp. What an unconfined host made
+    // there goes, whatever the checks find.
     const QString inHome = QDir::homePath() + QStringLiteral("/.sonvel-sandbox-probe");
+    const QString inTmp = QStringLiteral("/tmp/sonvel-sandbox-probe-%1").arg(::getpid());
+    struct Remove {
+        QStringList paths;
+        ~Remove()
+        {
+            for (const QString& path : paths)
+                QFile::remove(path);
+        }
+    } remove{{inHome, inTmp}};
     QFile::remove(inHome);   // left by an unconfined host, if ever
     ASSERT_EQ(client.testProbeSandbox(QFile::encodeName(inHome), listener.port(), probe), 0u);
     EXPECT_EQ(probe.fileErrno, EACCES);
     EXPECT_FALSE(QFileInfo::exists(inHome));
-    const QString inTmp = QStringLiteral("/tmp/sonvel-sandbox-probe-%1").arg(::getpid());
     ASSERT_EQ(client.testProbeSandbox(QFile::encodeName(inTmp), listener.port(), probe), 0u);
     EXPECT_EQ(probe.fileErrno, EACCES);
     EXPECT_FALSE(QFileInfo::exists(inTmp));
-    // What an unconfined host made there goes.
-    QFile::remove(inHome);
-    QFile::remove(inTmp);
 
     // The one device that playback writes to and that every system has.
     ASSERT_EQ(client.testProbeSandbox("/dev/null", listener.port(), probe), 0u);

@@ -23,7 +23,8 @@ std::vector<FileRow> readFileRows(const QByteArray& directory, const QString& ma
 {
     std::vector<FileRow> found;
     // The sort keys, each row's text case-folded, one after another in one
-    // buffer: a folder of many thousand files makes no allocation per key.
+    // buffer: no string of its own per key (an ASCII name's is folded here,
+    // others go through a folded copy of their text).
     std::vector<char16_t> keys;
     struct Key {
         std::size_t at, size;
