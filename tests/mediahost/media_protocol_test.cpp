@@ -76,6 +76,7 @@ class RawHost : public ::testing::Test {
 protected:
     int fd = -1;
     pid_t pid = -1;
+    std::uint32_t seq = 0;   // of the last request sent
 
     void SetUp() override
     {
@@ -111,6 +112,22 @@ protected:
         if (::poll(&pfd, 1, timeoutMs) != 1)
             return false;
         return p::receiveMessage(fd, m) == p::Received::Message;
+    }
+    // Sends the next request for `device` (its generation the same number),
+    // an open naming the tone fixture; the request's sequence number, or 0
+    // when it could not be sent.
+    std::uint32_t request(p::Op op, std::uint32_t device, std::uint32_t flags = 0, std::int64_t value = 0)
+    {
+        p::Message m;
+        m.op = op;
+        m.seq = ++seq;
+        m.device = device;
+        m.generation = device;
+        m.flags = flags;
+        m.values[0] = value;
+        if (op == p::Op::Open)
+            m.text = QFile::encodeName(testing_support::fixture(QStringLiteral("tone.wav"))).toStdString();
+        return p::sendMessage(fd, m) ? seq : 0u;
     }
     // Waits for the host to end; its exit status, or -1 when it does not end.
     int exitStatus(int limitMs)
@@ -156,13 +173,7 @@ TEST_F(RawHost, GarbageIsAnsweredAndTheHostGoesOn)
 
 TEST_F(RawHost, TheHostEndsAtEndOfFileEvenWithADeviceOpen)
 {
-    p::Message open;
-    open.op = p::Op::Open;
-    open.seq = 1;
-    open.device = 1;
-    open.generation = 1;
-    open.text = QFile::encodeName(testing_support::fixture(QStringLiteral("tone.wav"))).toStdString();
-    ASSERT_TRUE(p::sendMessage(fd, open));
+    ASSERT_NE(request(p::Op::Open, 1), 0u);
     p::Message reply;
     ASSERT_TRUE(next(reply));
     ASSERT_EQ(reply.error, 0u);
@@ -175,37 +186,29 @@ TEST_F(RawHost, TheHostEndsAtEndOfFileEvenWithADeviceOpen)
 // and length, as the requests for them answer after it.
 TEST_F(RawHost, TheOpenReplyCarriesWhatCapabilityAndStatusRequestsAnswer)
 {
-    std::uint32_t seq = 0;
-    auto request = [&](p::Op op, std::uint32_t device, std::int64_t value, p::Message& reply) {
-        p::Message m;
-        m.op = op;
-        m.seq = ++seq;
-        m.device = device;
-        m.generation = device;
-        m.values[0] = value;
-        if (op == p::Op::Open)
-            m.text = QFile::encodeName(testing_support::fixture(QStringLiteral("tone.wav"))).toStdString();
-        return p::sendMessage(fd, m) && next(reply) && reply.seq == seq;
+    auto answer = [&](p::Op op, std::uint32_t device, std::int64_t value, p::Message& reply) {
+        const std::uint32_t sent = request(op, device, 0, value);
+        return sent != 0 && next(reply) && reply.seq == sent;
     };
     for (std::uint32_t device = 1; device <= 3; ++device) {
         p::Message opened, caps, mode, position, length;
-        ASSERT_TRUE(request(p::Op::Open, device, 0, opened));
+        ASSERT_TRUE(answer(p::Op::Open, device, 0, opened));
         ASSERT_EQ(opened.error, 0u);
-        ASSERT_TRUE(request(p::Op::Capabilities, device, 0, caps));
+        ASSERT_TRUE(answer(p::Op::Capabilities, device, 0, caps));
         EXPECT_EQ(opened.values[p::kCapsBits], caps.values[p::kCapsBits]);
         EXPECT_EQ(opened.values[p::kCapsDeviceType], caps.values[p::kCapsDeviceType]);
         EXPECT_EQ(opened.values[p::kCapsDeviceType], p::kTypeWaveAudio);
-        ASSERT_TRUE(request(p::Op::Status, device, p::kMode, mode));
+        ASSERT_TRUE(answer(p::Op::Status, device, p::kMode, mode));
         EXPECT_EQ(opened.values[p::kOpenMode], mode.values[0]);
         EXPECT_EQ(mode.values[0], p::kModeStopped);
-        ASSERT_TRUE(request(p::Op::Status, device, p::kPosition, position));
+        ASSERT_TRUE(answer(p::Op::Status, device, p::kPosition, position));
         EXPECT_EQ(opened.values[p::kOpenPosition], position.values[0]);
-        ASSERT_TRUE(request(p::Op::Status, device, p::kLength, length));
+        ASSERT_TRUE(answer(p::Op::Status, device, p::kLength, length));
         EXPECT_EQ(opened.values[p::kOpenLength], length.values[0]);
         EXPECT_GT(length.values[0], 1000);
         // The next open gets the pipeline this one leaves behind.
         p::Message closed;
-        ASSERT_TRUE(request(p::Op::Close, device, 0, closed));
+        ASSERT_TRUE(answer(p::Op::Close, device, 0, closed));
         EXPECT_EQ(closed.error, 0u);
     }
 }
@@ -231,18 +234,8 @@ class RawHostPlayFromTheEnd : public RawHost, public ::testing::WithParamInterfa
 TEST_P(RawHostPlayFromTheEnd, ItsNoticeIsSuccessfulWhateverComesNext)
 {
     const AfterAPlayFromTheEnd& c = GetParam();
-    std::uint32_t seq = 0;
     auto send = [&](p::Op op, std::uint32_t flags = 0, std::int64_t value = 0) {
-        p::Message m;
-        m.op = op;
-        m.seq = ++seq;
-        m.device = 1;
-        m.generation = 1;
-        m.flags = flags;
-        m.values[0] = value;
-        if (op == p::Op::Open)
-            m.text = QFile::encodeName(testing_support::fixture(QStringLiteral("tone.wav"))).toStdString();
-        return p::sendMessage(fd, m) ? seq : 0u;
+        return request(op, 1, flags, value);
     };
     // Reads messages until `done` holds, keeping the notices and the replies.
     std::vector<std::int64_t> notices;
