@@ -5,8 +5,8 @@
 #include "mediahost/ErrorMap.h"
 #include "mediahost/Host.h"
 #include "mediahost/Sniff.h"
-#include "platform/media/MciErrors.h"
-#include "platform/media/Protocol.h"
+#include "protocol/MciErrors.h"
+#include "protocol/Protocol.h"
 
 namespace mediahost {
 

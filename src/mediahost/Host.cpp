@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "mediahost/Sandbox.h"
-#include "platform/media/MciErrors.h"
+#include "protocol/MciErrors.h"
 
 namespace mediahost {
 

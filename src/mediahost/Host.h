@@ -9,7 +9,7 @@
 #include <glib.h>
 
 #include "mediahost/Device.h"
-#include "platform/media/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace mediahost {
 

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/media/MciErrors.h"
+#include "protocol/MciErrors.h"
 
 namespace mediahost {
 

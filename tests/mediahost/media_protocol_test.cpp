@@ -1,8 +1,8 @@
 // The wire format shared by the player and the host, and the host program
 // spoken to directly over a socket pair: garbage is answered, not fatal, and
 // the host ends when its peer goes.
-#include "platform/media/MciErrors.h"
-#include "platform/media/Protocol.h"
+#include "protocol/MciErrors.h"
+#include "protocol/Protocol.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // A media client on headless sinks for the media tests, and a recorder of its
 // completion notices.
 #include "platform/media/MciClient.h"
-#include "platform/media/MciErrors.h"
+#include "protocol/MciErrors.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

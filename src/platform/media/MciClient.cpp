@@ -22,8 +22,8 @@
 #include <unistd.h>
 
 #include "platform/Guard.h"
-#include "platform/media/MciErrors.h"
-#include "platform/media/Protocol.h"
+#include "protocol/MciErrors.h"
+#include "protocol/Protocol.h"
 
 namespace mci {
 
