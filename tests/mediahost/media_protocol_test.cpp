@@ -71,12 +71,15 @@ TEST(Protocol, MalformedDatagramsAreRefused)
     EXPECT_TRUE(p::decode(good.data(), good.size(), out));
 }
 
-// The host binary on one end of a socket pair, started without the client.
+// The host binary on one end of a socket pair, started without the client,
+// as the player starts it (no test requests).
 class RawHost : public ::testing::Test {
 protected:
     int fd = -1;
     pid_t pid = -1;
     std::uint32_t seq = 0;   // of the last request sent
+
+    virtual bool withTestCommands() const { return false; }
 
     void SetUp() override
     {
@@ -87,7 +90,11 @@ protected:
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::dup2(sv[1], 3);
-            ::execl(path.constData(), path.constData(), "--fd", "3", "--audio-sink", "fakesink", nullptr);
+            if (withTestCommands())
+                ::execl(path.constData(), path.constData(), "--fd", "3", "--audio-sink", "fakesink", "--test-commands",
+                        nullptr);
+            else
+                ::execl(path.constData(), path.constData(), "--fd", "3", "--audio-sink", "fakesink", nullptr);
             ::_exit(127);
         }
         ::close(sv[1]);
@@ -290,6 +297,51 @@ TEST_P(RawHostPlayFromTheEnd, ItsNoticeIsSuccessfulWhateverComesNext)
 INSTANTIATE_TEST_SUITE_P(RawHost, RawHostPlayFromTheEnd, ::testing::Values(
     AfterAPlayFromTheEnd{"stop", {p::Op::Stop}, {p::kSuccessful}},
     AfterAPlayFromTheEnd{"rewind_and_play", {p::Op::SeekToStart, p::Op::Play}, {p::kSuccessful, p::kSuccessful}}));
+
+// The requests that hang, crash or probe the host are answered only by a
+// host started for tests; the player's host refuses them and goes on.
+const p::Op kTestRequests[] = {p::Op::TestHang, p::Op::TestCrash, p::Op::TestProbeSandbox};
+
+TEST_F(RawHost, TestRequestsAreRefusedAndTheHostGoesOn)
+{
+    for (const p::Op op : kTestRequests) {
+        SCOPED_TRACE(int(op));
+        const std::uint32_t sent = request(op, 0);
+        ASSERT_NE(sent, 0u);
+        p::Message reply;
+        ASSERT_TRUE(next(reply));
+        EXPECT_EQ(reply.op, p::Op::Reply);
+        EXPECT_EQ(reply.seq, sent);
+        EXPECT_EQ(reply.error, mci::err::kInternal);
+        // Still answering, in order: the next request's reply is the next message.
+        const std::uint32_t status = request(p::Op::Status, 9, 0, p::kMode);
+        ASSERT_TRUE(next(reply));
+        EXPECT_EQ(reply.seq, status);
+        EXPECT_EQ(reply.error, mci::err::kInvalidDeviceId);
+    }
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the host ended";
+}
+
+class RawTestHost : public RawHost {
+protected:
+    bool withTestCommands() const override { return true; }
+};
+
+TEST_F(RawTestHost, AnswersTheProbeAndCrashesWhenAsked)
+{
+    const std::uint32_t probe = request(p::Op::TestProbeSandbox, 0, 0, 1);
+    p::Message reply;
+    ASSERT_TRUE(next(reply));
+    EXPECT_EQ(reply.seq, probe);
+    EXPECT_EQ(reply.error, mci::err::kNone);
+    // The probe ran: nothing listens on port 1, and there is no file named "".
+    EXPECT_NE(reply.values[0], 0);
+    EXPECT_FALSE(reply.text.empty()) << "no step named";
+    EXPECT_EQ(reply.values[1], ENOENT);
+
+    ASSERT_NE(request(p::Op::TestCrash, 0), 0u);
+    EXPECT_EQ(exitStatus(10000), 128 + SIGABRT);
+}
 
 TEST(RawHostArguments, BadArgumentsEndWithUsage)
 {

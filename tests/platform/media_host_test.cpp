@@ -57,7 +57,7 @@ void expectNextFilePlays(mci::MciClient& client, Recorder& recorder)
 
 TEST(MediaHost, AHangingHostIsKilledAtTheBoundAndReplaced)
 {
-    const mci::HostOptions options = shortCommandBound();
+    const mci::HostOptions options = testCommandOptions(shortCommandBound());
     mci::MciClient client(options);
     Recorder recorder(client);
     mci::DeviceId id = 0;
@@ -166,7 +166,7 @@ TEST(MediaHost, PositionReadsWhilePlayingReachTheHostOncePerSecond)
 
 TEST(MediaHost, AHostThatHangsDuringOpenFailsTheOpen)
 {
-    const mci::HostOptions options = shortOpenBound();
+    const mci::HostOptions options = testCommandOptions(shortOpenBound());
     mci::MciClient client(options);
     Recorder recorder(client);
     client.testMakeHostHang();
@@ -181,7 +181,7 @@ TEST(MediaHost, AHostThatHangsDuringOpenFailsTheOpen)
 
 TEST(MediaHost, ACrashWhilePlayingEndsInAFailureNotice)
 {
-    mci::MciClient client(headlessOptions());
+    mci::MciClient client(testCommandOptions());
     Recorder recorder(client);
     mci::DeviceId id = 0;
     ASSERT_EQ(client.open(fixturePath("clip.avi"), id), 0u);
@@ -211,7 +211,7 @@ TEST(MediaHost, APlayFromTheEndIsDoneAtOnceAndAHostDeathAfterReportsNothing)
     };
     for (const auto& [label, again] : requests) {
         SCOPED_TRACE(label);
-        mci::MciClient client(headlessOptions());
+        mci::MciClient client(testCommandOptions());
         Recorder recorder(client);
         mci::DeviceId id = 0;
         ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
@@ -257,7 +257,7 @@ TEST_P(ACrashDuringACommand, EndsTheCommandAndTheNextOpenGetsANewHost)
 {
     const PendingCommand& command = GetParam();
     const bool closes = command.label == std::string("close");
-    mci::MciClient client(headlessOptions());
+    mci::MciClient client(testCommandOptions());
     Recorder recorder(client);
     mci::DeviceId id = 0;
     ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
@@ -302,6 +302,34 @@ INSTANTIATE_TEST_SUITE_P(MediaHost, ACrashDuringACommand, ::testing::Values(
                    }, err::kHostDied},
     PendingCommand{"close", [](mci::MciClient& c, mci::DeviceId id) { return c.close(id); }, err::kNone}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The player's client starts its host without the test requests: the host
+// refuses them and serves on. It takes its messages in order, so a crash or
+// hang it had obeyed would have failed the command sent after.
+TEST(MediaHost, AHostStartedForThePlayerRefusesTheTestRequests)
+{
+    mci::MciClient client(headlessOptions());
+    Recorder recorder(client);
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
+    const qint64 hostPid = client.hostPid();
+    ASSERT_GT(hostPid, 0);
+
+    client.testMakeHostCrash();
+    EXPECT_EQ(client.play(id, true), 0u);
+    client.testMakeHostHang();
+    std::int32_t mode = 0;
+    EXPECT_EQ(client.status(id, StatusItem::Mode, mode), 0u);
+    EXPECT_EQ(mci::Mode(mode), mci::Mode::Playing);
+    mci::MciClient::SandboxProbe probe;
+    EXPECT_EQ(client.testProbeSandbox("/dev/null", 1, probe), err::kInternal);
+    EXPECT_EQ(probe.networkErrno, -1) << "a refused probe fills in nothing";
+
+    EXPECT_EQ(client.hostPid(), hostPid);
+    EXPECT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }));
+    EXPECT_EQ(client.close(id), 0u);
+    EXPECT_EQ(client.hostPid(), hostPid);
+}
 
 TEST(MediaHost, AFileThatNeverPrerollsFailsWithItsOwnErrorAndTheHostIsReplaced)
 {

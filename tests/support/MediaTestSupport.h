@@ -27,6 +27,13 @@ inline mci::HostOptions headlessOptions()
     return options;
 }
 
+// For the tests that hang, crash or probe the host: its test requests on.
+inline mci::HostOptions testCommandOptions(mci::HostOptions options = headlessOptions())
+{
+    options.testCommands = true;
+    return options;
+}
+
 struct Recorder {
     std::vector<std::pair<mci::DeviceId, mci::Notify>> notices;
     explicit Recorder(mci::MciClient& client)

@@ -184,6 +184,8 @@ bool MciClient::Impl::startHost()
         args.insert(args.end(), {"--video-sink", options.videoSink.toUtf8()});
     if (!options.soundFontDir.isEmpty())
         args.insert(args.end(), {"--soundfont-dir", QFile::encodeName(options.soundFontDir)});
+    if (options.testCommands)
+        args.emplace_back("--test-commands");
     std::vector<char*> argv;
     for (QByteArray& a : args)
         argv.push_back(a.data());
