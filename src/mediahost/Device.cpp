@@ -22,45 +22,6 @@ std::int64_t toMs(gint64 ns) { return ns / GST_MSECOND; }
 // How often the end watch looks at the position near the end.
 constexpr guint kEndWatchMs = 250;
 
-bool isTextType(const std::string& type)
-{
-    return type.rfind("text/", 0) == 0 || type == "application/xml" || type == "application/smil"
-        || type.find("playlist") != std::string::npos || type.find("mpegurl") != std::string::npos
-        || type == "application/dash+xml";
-}
-
-// Types the type finder gives to what holds no sound or moving picture: text
-// of any kind, and the programs, archives and documents it knows by their
-// marks. Of the application types only these are containers or tags of media
-// (and libav's own, named application/x-gst-av-...).
-bool isNoMediaType(const std::string& type)
-{
-    if (isTextType(type))
-        return true;
-    if (type.rfind("application/", 0) != 0 || type.rfind("application/x-gst-av-", 0) == 0)
-        return false;
-    static const char* const media[] = {
-        "application/ogg",     "application/x-ogm-audio",      "application/x-ogm-video",
-        "application/x-annodex", "application/x-id3",          "application/x-apetag",
-        "application/x-ape",   "application/mxf",              "application/gxf",
-        "application/vnd.rn-realmedia", "application/x-pn-realaudio", "application/x-yuv4mpeg",
-        "application/x-cenc",   // an encrypted stream of an MP4 file
-    };
-    for (const char* known : media) {
-        if (type == known)
-            return false;
-    }
-    return true;
-}
-
-// What the whole file was found to be is no media when it is such a type or a
-// still picture (the toolkit would show one as a video of one frame). A
-// stream's own type may be a picture format, as in a JPEG 2000 video track.
-bool isNoMediaFile(const std::string& foundType)
-{
-    return isNoMediaType(foundType) || foundType.rfind("image/", 0) == 0;
-}
-
 } // namespace
 
 Device::Device(Host& host, std::uint32_t id, std::uint32_t generation, const DeviceSettings& settings)
@@ -362,15 +323,7 @@ void Device::updateLength()
 void Device::capabilities(std::int64_t& bits, std::int64_t& deviceType) const
 {
     bits = p::kCanPlay | (m_hasVideo ? std::int64_t(p::kHasVideo) : 0);
-    const std::string type = foundType();
-    if (type == "audio/midi" || type == "audio/riff-midi")
-        deviceType = p::kTypeSequencer;
-    else if (type == "audio/x-wav")
-        deviceType = p::kTypeWaveAudio;
-    else
-        // Video, and the compressed audio kinds that the system's MPEG video
-        // device plays (MP3, WMA).
-        deviceType = p::kTypeDigitalVideo;
+    deviceType = deviceTypeOf(foundType());
 }
 
 void Device::endNotify(int kind)
