@@ -217,14 +217,14 @@ void Host::handle(const Message& r)
         break;
     case Op::Play:
         reply(r.seq, r.device, d->play(notify));
-        d->noticeDoneAtOnce();
+        d->sendDeferredNotice();
         break;
     case Op::Pause:
         reply(r.seq, r.device, d->pause());
         break;
     case Op::Resume:
         reply(r.seq, r.device, d->resume(notify));
-        d->noticeDoneAtOnce();
+        d->sendDeferredNotice();
         break;
     case Op::Stop:
         reply(r.seq, r.device, d->stop());
