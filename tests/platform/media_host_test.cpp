@@ -227,11 +227,19 @@ TEST(MediaHost, APlayFromTheEndIsDoneAtOnceAndAHostDeathAfterReportsNothing)
         ASSERT_TRUE(waitUntil([&] { return processGone(crashedPid); }));
         std::int32_t mode = 0;
         EXPECT_EQ(client.status(id, StatusItem::Mode, mode), err::kDeviceLost);
-        // Notices are handed on from the event loop.
-        waitUntil([] { return false; }, std::chrono::milliseconds(300));
-        EXPECT_EQ(recorder.notices.size(), 2u);
+        // Notices are handed on from the event loop, in the order they came:
+        // a failure for the lost device would come before the notice of a
+        // file played after the host's death.
+        mci::DeviceId later = 0;
+        ASSERT_EQ(client.open(fixturePath("tone.wav"), later), 0u);
+        ASSERT_EQ(client.play(later, true), 0u);
+        ASSERT_TRUE(waitUntil([&] { return recorder.has(later, Notify::Successful); }));
+        // The device's two notices, then the later file's.
+        EXPECT_EQ(recorder.notices.size(), 3u);
+        EXPECT_EQ(recorder.notices.back(), std::make_pair(later, Notify::Successful));
         EXPECT_FALSE(recorder.has(id, Notify::Failure));
         EXPECT_EQ(client.close(id), 0u);
+        EXPECT_EQ(client.close(later), 0u);
     }
 }
 
@@ -357,8 +365,14 @@ TEST(MediaHost, ANoticeOfAClosedDeviceIsDropped)
     ASSERT_TRUE(waitUntil([&] {
         return statusOf(client, first, StatusItem::Position) > 1300;
     }));
-    // Without handling events, let the end come: its notice waits in the socket.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Without handling events, let the end come: the host sends its notice
+    // before it answers the mode read that finds the device stopped, and the
+    // notice waits in the client until the event loop runs.
+    QElapsedTimer clock;
+    clock.start();
+    while (modeOf(client, first) == mci::Mode::Playing && clock.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(modeOf(client, first), mci::Mode::Stopped);
     ASSERT_EQ(client.close(first), 0u);
 
     mci::DeviceId second = 0;
