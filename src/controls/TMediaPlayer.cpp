@@ -2,7 +2,7 @@
 
 #include "controls/CancelMode.h"
 #include "controls/MPButtonPainter.h"
-#include "platform/media/MciErrors.h"
+#include "protocol/MciErrors.h"
 #include "platform/Exceptions.h"
 #include "platform/Guard.h"
 

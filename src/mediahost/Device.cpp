@@ -5,8 +5,8 @@
 #include "mediahost/ErrorMap.h"
 #include "mediahost/Host.h"
 #include "mediahost/Sniff.h"
-#include "platform/media/MciErrors.h"
-#include "platform/media/Protocol.h"
+#include "protocol/MciErrors.h"
+#include "protocol/Protocol.h"
 
 namespace mediahost {
 
@@ -21,45 +21,6 @@ std::int64_t toMs(gint64 ns) { return ns / GST_MSECOND; }
 
 // How often the end watch looks at the position near the end.
 constexpr guint kEndWatchMs = 250;
-
-bool isTextType(const std::string& type)
-{
-    return type.rfind("text/", 0) == 0 || type == "application/xml" || type == "application/smil"
-        || type.find("playlist") != std::string::npos || type.find("mpegurl") != std::string::npos
-        || type == "application/dash+xml";
-}
-
-// Types the type finder gives to what holds no sound or moving picture: text
-// of any kind, and the programs, archives and documents it knows by their
-// marks. Of the application types only these are containers or tags of media
-// (and libav's own, named application/x-gst-av-...).
-bool isNoMediaType(const std::string& type)
-{
-    if (isTextType(type))
-        return true;
-    if (type.rfind("application/", 0) != 0 || type.rfind("application/x-gst-av-", 0) == 0)
-        return false;
-    static const char* const media[] = {
-        "application/ogg",     "application/x-ogm-audio",      "application/x-ogm-video",
-        "application/x-annodex", "application/x-id3",          "application/x-apetag",
-        "application/x-ape",   "application/mxf",              "application/gxf",
-        "application/vnd.rn-realmedia", "application/x-pn-realaudio", "application/x-yuv4mpeg",
-        "application/x-cenc",   // an encrypted stream of an MP4 file
-    };
-    for (const char* known : media) {
-        if (type == known)
-            return false;
-    }
-    return true;
-}
-
-// What the whole file was found to be is no media when it is such a type or a
-// still picture (the toolkit would show one as a video of one frame). A
-// stream's own type may be a picture format, as in a JPEG 2000 video track.
-bool isNoMediaFile(const std::string& foundType)
-{
-    return isNoMediaType(foundType) || foundType.rfind("image/", 0) == 0;
-}
 
 } // namespace
 
@@ -85,16 +46,85 @@ void Device::teardown()
     if (m_pipeline) {
         m_pipeline->setBusHandler(nullptr, nullptr);
         // A stuck pipeline would hang here; such a host gets killed instead.
-        if (m_phase != Phase::Stuck) {
+        if (m_transport != Transport::OpenFailed) {
             m_pipeline->reset();
             // One that failed, or never got a file ready, is not trusted with
             // the next one.
-            if (m_phase == Phase::Ready && !m_broken)
+            if (playable())
                 m_host.givePipeline(std::move(m_pipeline));
         }
         m_pipeline.reset();
         m_playbin = nullptr;
     }
+}
+
+GstState Device::pipelineState(Transport transport)
+{
+    switch (transport) {
+    case Transport::Playing:
+        return GST_STATE_PLAYING;
+    case Transport::Opening:
+    case Transport::Stopped:
+    case Transport::Paused:
+    case Transport::AtEnd:
+        return GST_STATE_PAUSED;
+    case Transport::Failed:
+        return GST_STATE_NULL;
+    case Transport::OpenFailed:
+        break;
+    }
+    return GST_STATE_VOID_PENDING;
+}
+
+bool Device::setTransport(Transport next)
+{
+    const GstState target = pipelineState(next);
+    // A play is asked of the pipeline each time (it may have been refused, or
+    // its window closed); another state only when the pipeline is not in it.
+    if (m_playbin && target != GST_STATE_VOID_PENDING
+        && (next == Transport::Playing || target != pipelineState(m_transport))) {
+        if (gst_element_set_state(m_playbin, target) == GST_STATE_CHANGE_FAILURE && next == Transport::Playing)
+            return false;
+    }
+    m_transport = next;
+    if (next == Transport::Playing) {
+        // A picture the user closed comes back with the next play.
+        if (m_hasVideo)
+            m_pipeline->reopenVideo();
+        m_frozenTicks = 0;
+        m_watchedNs = -1;
+        if (!m_endWatch)
+            m_endWatch = g_timeout_add(kEndWatchMs, &Device::onEndWatch, this);
+    }
+    return true;
+}
+
+bool Device::prerolled() const
+{
+    return playable() || m_transport == Transport::Failed;
+}
+
+bool Device::playable() const
+{
+    switch (m_transport) {
+    case Transport::Stopped:
+    case Transport::Playing:
+    case Transport::Paused:
+    case Transport::AtEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Device::lengthMayChange() const
+{
+    return m_transport == Transport::Stopped || m_transport == Transport::Playing || m_transport == Transport::Paused;
+}
+
+std::uint32_t Device::playbackError() const
+{
+    return m_transport == Transport::Failed ? kPlaybackFailed : kNone;
 }
 
 void Device::open(const std::string& fileName, std::uint32_t seq)
@@ -134,7 +164,7 @@ void Device::open(const std::string& fileName, std::uint32_t seq)
     m_pipeline->setBusHandler(&Device::onBusMessage, this);
     m_openTimer = g_timeout_add(guint(m_settings.prerollTimeoutMs), &Device::onOpenTimeout, this);
 
-    const GstStateChangeReturn r = gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+    const GstStateChangeReturn r = gst_element_set_state(m_playbin, pipelineState(Transport::Opening));
     if (r == GST_STATE_CHANGE_SUCCESS || r == GST_STATE_CHANGE_NO_PREROLL)
         finishOpen();
     // ASYNC: the bus says when preroll is done; FAILURE: an error is on the bus.
@@ -173,25 +203,24 @@ void Device::handleBusMessage(GstMessage* message)
         } else if (gst_message_has_name(message, "redirect")) {
             // A reference to another location: never followed, the file is refused.
             m_redirected = true;
-            if (m_phase == Phase::Opening)
+            if (m_transport == Transport::Opening)
                 failOpen(kRedirect);
         }
         break;
     case GST_MESSAGE_ASYNC_DONE:
         if (GST_MESSAGE_SRC(message) != GST_OBJECT(m_playbin))
             break;
-        if (m_phase == Phase::Opening)
+        if (m_transport == Transport::Opening)
             finishOpen();
         else if (m_seeking)
             finishSeek();
         break;
     case GST_MESSAGE_EOS:
-        if (m_phase != Phase::Ready)
-            break;
-        reachEnd();
+        if (m_transport == Transport::Stopped || m_transport == Transport::Playing || m_transport == Transport::Paused)
+            reachEnd();
         break;
     case GST_MESSAGE_DURATION_CHANGED:
-        if (m_phase == Phase::Ready && !m_atEnd)
+        if (lengthMayChange())
             updateLength();
         break;
     default:
@@ -208,32 +237,28 @@ void Device::handleError(GstMessage* message)
         g_error_free(error);
     if (code == kMissingCodec && (m_notMedia || isNoMediaFile(foundType())))
         code = kInvalidFile;   // a playlist, a program, an archive: nothing to play here
-    if (m_phase == Phase::Opening) {
+    if (m_transport == Transport::Opening) {
         failOpen(code, code == kMissingCodec ? m_missingPlugin : std::string());
         return;
     }
-    if (m_phase != Phase::Ready || m_broken)
+    if (!playable())
         return;
-    m_broken = kPlaybackFailed;
-    m_playing = m_paused = false;
-    gst_element_set_state(m_playbin, GST_STATE_NULL);
+    setTransport(Transport::Failed);
     if (m_seeking)
         finishSeek();
-    endNotify(p::kFailure);
+    sendOwedNotice(p::kFailure);
 }
 
 void Device::reachEnd()
 {
-    m_atEnd = true;
     // The end is where playback got to, also when the estimate was short.
     gint64 ns = 0;
     if (gst_element_query_position(m_playbin, GST_FORMAT_TIME, &ns) && ns > 0)
         m_positionMs = toMs(ns);
     m_lengthMs = std::max(m_lengthMs, m_positionMs);
-    m_playing = false;
-    m_paused = false;
-    gst_element_set_state(m_playbin, GST_STATE_PAUSED);
-    endNotify(p::kSuccessful);
+    m_positionMs = m_lengthMs;
+    setTransport(Transport::AtEnd);
+    sendOwedNotice(p::kSuccessful);
 }
 
 // Some parsers never send the end of stream on a damaged file: wavparse, for
@@ -243,7 +268,7 @@ void Device::reachEnd()
 gboolean Device::onEndWatch(gpointer self)
 {
     auto* d = static_cast<Device*>(self);
-    if (d->m_phase != Phase::Ready || !d->m_playing || d->m_broken || d->m_atEnd) {
+    if (d->m_transport != Transport::Playing) {
         d->m_endWatch = 0;
         return G_SOURCE_REMOVE;
     }
@@ -280,7 +305,7 @@ void Device::watchEndIn(std::int64_t ms)
 
 void Device::finishOpen()
 {
-    if (m_phase != Phase::Opening)
+    if (m_transport != Transport::Opening)
         return;
     if (m_redirected) {
         failOpen(kRedirect);
@@ -289,8 +314,7 @@ void Device::finishOpen()
     if (m_openTimer)
         g_source_remove(m_openTimer);
     m_openTimer = 0;
-    const std::string type = foundType();
-    if (isNoMediaFile(type)) {
+    if (isNoMediaFile(foundType())) {
         failOpen(kInvalidFile);
         return;
     }
@@ -301,7 +325,7 @@ void Device::finishOpen()
         return;
     }
     m_hasVideo = videoStreams > 0;
-    m_phase = Phase::Ready;
+    setTransport(Transport::Stopped);
     if (m_hasVideo)
         m_pipeline->showVideo(m_title);
     p::Message reply = Host::replyTo(m_openSeq, m_id);
@@ -312,17 +336,18 @@ void Device::finishOpen()
     m_host.send(reply);
 }
 
-void Device::failOpen(std::uint32_t error, const std::string& detail, bool stuck)
+void Device::failOpen(std::uint32_t error, const std::string& detail)
 {
-    if (stuck) {
-        m_phase = Phase::Stuck;
-        m_host.reply(m_openSeq, m_id, error, p::kRestartHost);
-        return;
-    }
     teardown();
-    m_phase = Phase::Stuck;   // never used again; the host drops it
+    setTransport(Transport::OpenFailed);   // never used again; the host drops it
     m_host.reply(m_openSeq, m_id, error, 0, 0, 0, detail);
     m_host.discard(m_id);
+}
+
+void Device::failOpenStuck(std::uint32_t error)
+{
+    setTransport(Transport::OpenFailed);
+    m_host.reply(m_openSeq, m_id, error, p::kRestartHost);
 }
 
 gboolean Device::onOpenTimeout(gpointer self)
@@ -331,7 +356,7 @@ gboolean Device::onOpenTimeout(gpointer self)
     d->m_openTimer = 0;
     // The pipeline never prerolled; a parser may be spinning in its thread, so
     // stopping the pipeline could block too. The client restarts the host.
-    d->failOpen(kPrerollTimeout, {}, true);
+    d->failOpenStuck(kPrerollTimeout);
     return G_SOURCE_REMOVE;
 }
 
@@ -362,82 +387,58 @@ void Device::updateLength()
 void Device::capabilities(std::int64_t& bits, std::int64_t& deviceType) const
 {
     bits = p::kCanPlay | (m_hasVideo ? std::int64_t(p::kHasVideo) : 0);
-    const std::string type = foundType();
-    if (type == "audio/midi" || type == "audio/riff-midi")
-        deviceType = p::kTypeSequencer;
-    else if (type == "audio/x-wav")
-        deviceType = p::kTypeWaveAudio;
-    else
-        // Video, and the compressed audio kinds that the system's MPEG video
-        // device plays (MP3, WMA).
-        deviceType = p::kTypeDigitalVideo;
+    deviceType = deviceTypeOf(foundType());
 }
 
-void Device::endNotify(int kind)
+void Device::sendOwedNotice(int kind)
 {
-    if (!m_notifyPending)
+    if (m_notice == Notice::None)
         return;
-    m_notifyPending = false;
+    m_notice = Notice::None;
     m_host.notice(*this, kind);
 }
 
-void Device::noticeDoneAtOnce()
+void Device::sendDeferredNotice()
 {
-    if (!m_doneAtOnce)
-        return;
-    m_doneAtOnce = false;
-    endNotify(p::kSuccessful);
+    if (m_notice == Notice::AfterReply)
+        sendOwedNotice(p::kSuccessful);
 }
 
 void Device::abortNotify()
 {
-    endNotify(p::kAborted);
+    sendOwedNotice(p::kAborted);
 }
 
 std::uint32_t Device::play(bool notify)
 {
-    if (m_phase != Phase::Ready)
+    if (!prerolled())
         return kInvalidDeviceId;
     if (notify)
-        endNotify(p::kSuperseded);
-    if (m_broken)
-        return m_broken;
-    if (m_atEnd) {
-        // Playing from the end: done at once. Its notice goes right after the
-        // reply (noticeDoneAtOnce), as every notice follows the reply of the
-        // request that asked for it: the client owes a request its notice
-        // from that reply on.
-        if (notify) {
-            m_notifyPending = true;
-            m_doneAtOnce = true;
-        }
+        sendOwedNotice(p::kSuperseded);
+    if (m_transport == Transport::Failed)
+        return playbackError();
+    if (m_transport == Transport::AtEnd) {
+        // Playing from the end: done at once. Its notice goes right after
+        // the reply (sendDeferredNotice).
+        if (notify)
+            m_notice = Notice::AfterReply;
         return kNone;
     }
-    if (gst_element_set_state(m_playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+    if (!setTransport(Transport::Playing))
         return kPlaybackFailed;
-    m_playing = true;
-    m_paused = false;
-    // A picture the user closed comes back with the next play.
-    if (m_hasVideo)
-        m_pipeline->reopenVideo();
     if (notify)
-        m_notifyPending = true;
-    m_frozenTicks = 0;
-    m_watchedNs = -1;
-    if (!m_endWatch)
-        m_endWatch = g_timeout_add(kEndWatchMs, &Device::onEndWatch, this);
+        m_notice = Notice::WhenDone;
     return kNone;
 }
 
 std::uint32_t Device::pause()
 {
-    if (m_broken)
-        return m_broken;
-    if (m_playing) {
-        gst_element_set_state(m_playbin, GST_STATE_PAUSED);
-        m_playing = false;
-        m_paused = true;
-    }
+    if (!prerolled())
+        return kInvalidDeviceId;
+    if (m_transport == Transport::Failed)
+        return playbackError();
+    if (m_transport == Transport::Playing)
+        setTransport(Transport::Paused);
     return kNone;
 }
 
@@ -448,27 +449,27 @@ std::uint32_t Device::resume(bool notify)
 
 std::uint32_t Device::stop()
 {
-    endNotify(p::kAborted);
-    if (m_broken)
-        return m_broken;
-    if (m_playing || m_paused)
-        gst_element_set_state(m_playbin, GST_STATE_PAUSED);
-    m_playing = m_paused = false;
+    sendOwedNotice(p::kAborted);
+    if (!prerolled())
+        return kInvalidDeviceId;
+    if (m_transport == Transport::Failed)
+        return playbackError();
+    // A device at its end stays there.
+    if (m_transport == Transport::Playing || m_transport == Transport::Paused)
+        setTransport(Transport::Stopped);
     return kNone;
 }
 
 void Device::seekToStart(std::uint32_t seq)
 {
-    endNotify(p::kAborted);
-    if (m_broken) {
-        m_host.reply(seq, m_id, m_broken);
+    sendOwedNotice(p::kAborted);
+    if (!playable()) {
+        m_host.reply(seq, m_id, prerolled() ? playbackError() : kInvalidDeviceId);
         return;
     }
     if (m_seeking)
         finishSeek();
-    gst_element_set_state(m_playbin, GST_STATE_PAUSED);
-    m_playing = m_paused = false;
-    m_atEnd = false;
+    setTransport(Transport::Stopped);
     m_positionMs = 0;
     if (!gst_element_seek_simple(m_playbin, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), 0)) {
         m_host.reply(seq, m_id, kNone);
@@ -495,35 +496,36 @@ void Device::finishSeek()
     if (m_seekTimer)
         g_source_remove(m_seekTimer);
     m_seekTimer = 0;
-    m_host.reply(m_seekSeq, m_id, m_broken);
+    m_host.reply(m_seekSeq, m_id, playbackError());
 }
 
 std::uint32_t Device::status(std::int64_t item, std::int64_t& value)
 {
-    if (m_phase != Phase::Ready)
+    if (!prerolled())
         return kInvalidDeviceId;
     gint64 ns = 0;
     switch (item) {
     case p::kLength:
         // Asked each time: a VBR file's length estimate changes as it plays.
-        if (!m_broken && !m_atEnd)
+        if (lengthMayChange())
             updateLength();
         value = m_lengthMs;
         return kNone;
     case p::kPosition:
-        if (m_atEnd) {
+        if (m_transport == Transport::AtEnd) {
             value = m_lengthMs;
             return kNone;
         }
-        if (!m_broken && !m_seeking && gst_element_query_position(m_playbin, GST_FORMAT_TIME, &ns) && ns >= 0)
+        if (m_transport != Transport::Failed && !m_seeking
+            && gst_element_query_position(m_playbin, GST_FORMAT_TIME, &ns) && ns >= 0)
             m_positionMs = toMs(ns);
         value = m_lengthMs > 0 ? std::min(m_positionMs, m_lengthMs) : m_positionMs;
         return kNone;
     case p::kMode:
-        value = m_seeking ? p::kModeSeeking
-            : m_playing   ? p::kModePlaying
-            : m_paused    ? p::kModePaused
-                          : p::kModeStopped;
+        value = m_seeking                           ? p::kModeSeeking
+            : m_transport == Transport::Playing ? p::kModePlaying
+            : m_transport == Transport::Paused  ? p::kModePaused
+                                                : p::kModeStopped;
         return kNone;
     default:
         return kInternal;
@@ -532,7 +534,7 @@ std::uint32_t Device::status(std::int64_t item, std::int64_t& value)
 
 bool Device::advancing(std::int64_t positionMs) const
 {
-    if (m_phase != Phase::Ready || !m_playing || m_seeking || m_atEnd || m_broken)
+    if (m_transport != Transport::Playing || m_seeking)
         return false;
     if (m_lengthMs > 0 && positionMs >= m_lengthMs)
         return false;

@@ -40,9 +40,11 @@ public:
     std::uint32_t play(bool notify);
     std::uint32_t pause();
     std::uint32_t resume(bool notify);
-    // After the reply to a play or resume: the notice of one that was done at
-    // once, from the end.
-    void noticeDoneAtOnce();
+    // Right after the reply to a play or resume has gone: sends the notice of
+    // one that was done at once (a play from the end). Every notice follows
+    // the reply of the request that asked for it, as the client owes a
+    // request its notice from that reply on.
+    void sendDeferredNotice();
     std::uint32_t stop();
     // Replies to `seq` itself once the pipeline has prerolled at the start.
     void seekToStart(std::uint32_t seq);
@@ -55,7 +57,26 @@ public:
     void abortNotify();
 
 private:
-    enum class Phase { Opening, Ready, Stuck };
+    // Where the device stands. It changes only through setTransport(), which
+    // also moves the pipeline to the state it plays in there. A rewind runs
+    // beside it (m_seeking): the device is stopped while it lasts.
+    enum class Transport {
+        Opening,      // the file prerolls; the open's reply is owed
+        Stopped,      // prerolled: at the start, or where a stop left it
+        Playing,
+        Paused,
+        AtEnd,        // played to its end; only a rewind leaves it
+        Failed,       // an error ended playback; the device stays open and
+                      // answers kPlaybackFailed, and its pipeline is not reused
+        OpenFailed,   // takes no command; a pipeline still held may be stuck
+                      // in a streaming thread and is never touched again
+    };
+    // The notice that a play or resume with notify is owed.
+    enum class Notice {
+        None,
+        WhenDone,     // at the end, or when superseded, aborted or failed
+        AfterReply,   // done at once: right after the reply (sendDeferredNotice)
+    };
 
     static void onBusMessage(GstMessage* message, void* self);
     static gboolean onOpenTimeout(gpointer self);
@@ -63,13 +84,31 @@ private:
     static gboolean onEndWatch(gpointer self);
     void watchEndIn(std::int64_t ms);
 
+    // False, the transport unchanged, when the pipeline refuses to play.
+    bool setTransport(Transport next);
+    // The pipeline's state in each transport state; VOID_PENDING: left alone.
+    static GstState pipelineState(Transport transport);
+    // Open: commands are answered (a failed device answers kPlaybackFailed).
+    bool prerolled() const;
+    // Open and not failed: commands take effect.
+    bool playable() const;
+    // The length may still change: the parser may find it, or a better estimate.
+    bool lengthMayChange() const;
+    // The error a failed device answers commands with; kNone otherwise.
+    std::uint32_t playbackError() const;
+
     void handleBusMessage(GstMessage* message);
     void handleError(GstMessage* message);
     void finishOpen();
-    void failOpen(std::uint32_t error, const std::string& detail = {}, bool stuck = false);
+    // The open's reply with `error`; the device is torn down and dropped.
+    void failOpen(std::uint32_t error, const std::string& detail = {});
+    // The pipeline never prerolled and may be stuck: it is left as it is, and
+    // the reply tells the client to replace the host.
+    void failOpenStuck(std::uint32_t error);
     void finishSeek();
     void reachEnd();
-    void endNotify(int kind);
+    // Sends the owed notice, if any, as `kind`.
+    void sendOwedNotice(int kind);
     void teardown();
     void updateLength();
     std::string foundType() const;
@@ -84,19 +123,14 @@ private:
     guint m_openTimer = 0;
     guint m_seekTimer = 0;
     guint m_endWatch = 0;
-    bool m_doneAtOnce = false;   // a play from the end, its notice not yet sent
     gint64 m_watchedNs = -1;
     int m_frozenTicks = 0;
-    Phase m_phase = Phase::Opening;
+    Transport m_transport = Transport::Opening;
+    Notice m_notice = Notice::None;
     std::uint32_t m_openSeq = 0;
     std::uint32_t m_seekSeq = 0;
     bool m_seeking = false;
-    bool m_playing = false;
-    bool m_paused = false;
-    bool m_atEnd = false;
-    bool m_notifyPending = false;
     bool m_hasVideo = false;
-    std::uint32_t m_broken = 0;   // error that ended playback; the device stays open
     std::int64_t m_lengthMs = 0;
     std::int64_t m_positionMs = 0;
     std::int64_t m_fileBytes = 0;

@@ -1,6 +1,6 @@
 #include "mediahost/ErrorMap.h"
 
-#include "platform/media/MciErrors.h"
+#include "protocol/MciErrors.h"
 
 namespace mediahost {
 

@@ -8,14 +8,15 @@
 #include <unistd.h>
 
 #include "mediahost/Sandbox.h"
-#include "platform/media/MciErrors.h"
+#include "protocol/MciErrors.h"
 
 namespace mediahost {
 
 using mci::protocol::Message;
 using mci::protocol::Op;
 
-Host::Host(int fd, DeviceSettings settings) : m_fd(fd), m_settings(std::move(settings))
+Host::Host(int fd, DeviceSettings settings, bool testCommands)
+    : m_fd(fd), m_settings(std::move(settings)), m_testCommands(testCommands)
 {
     m_loop = g_main_loop_new(nullptr, FALSE);
 }
@@ -159,19 +160,36 @@ Device* Host::find(std::uint32_t id)
     return it == m_devices.end() ? nullptr : it->second.get();
 }
 
+// Requests that only the tests send. A host started for the player answers
+// them as it answers a request it does not know.
+void Host::handleTestRequest(const Message& r)
+{
+    if (!m_testCommands) {
+        reply(r.seq, 0, mci::err::kInternal);
+        return;
+    }
+    switch (r.op) {
+    case Op::TestHang:
+        for (;;)
+            pause();
+    case Op::TestCrash:
+        std::abort();
+    case Op::TestProbeSandbox: {
+        const SandboxProbe probe = probeSandbox(r.text, int(r.values[0]));
+        reply(r.seq, 0, mci::err::kNone, 0, probe.networkErrno, probe.fileErrno, probe.networkStep);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
 void Host::handle(const Message& r)
 {
     using namespace mci::err;
     const bool notify = r.flags & mci::protocol::kNotify;
-    if (r.op == Op::TestHang) {
-        for (;;)
-            pause();
-    }
-    if (r.op == Op::TestCrash)
-        std::abort();
-    if (r.op == Op::TestProbeSandbox) {
-        const SandboxProbe probe = probeSandbox(r.text, int(r.values[0]));
-        reply(r.seq, 0, kNone, 0, probe.networkErrno, probe.fileErrno, probe.networkStep);
+    if (r.op == Op::TestHang || r.op == Op::TestCrash || r.op == Op::TestProbeSandbox) {
+        handleTestRequest(r);
         return;
     }
     if (r.op == Op::Open) {
@@ -199,14 +217,14 @@ void Host::handle(const Message& r)
         break;
     case Op::Play:
         reply(r.seq, r.device, d->play(notify));
-        d->noticeDoneAtOnce();
+        d->sendDeferredNotice();
         break;
     case Op::Pause:
         reply(r.seq, r.device, d->pause());
         break;
     case Op::Resume:
         reply(r.seq, r.device, d->resume(notify));
-        d->noticeDoneAtOnce();
+        d->sendDeferredNotice();
         break;
     case Op::Stop:
         reply(r.seq, r.device, d->stop());

@@ -9,13 +9,15 @@
 #include <glib.h>
 
 #include "mediahost/Device.h"
-#include "platform/media/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace mediahost {
 
 class Host {
 public:
-    Host(int fd, DeviceSettings settings);
+    // `testCommands`: the host answers the test requests (hang, crash,
+    // sandbox probe); a host started for the player refuses them.
+    Host(int fd, DeviceSettings settings, bool testCommands);
     ~Host();
     int run();
 
@@ -40,10 +42,12 @@ private:
     static gboolean onTrim(gpointer self);
     void scheduleTrim();
     void handle(const mci::protocol::Message& request);
+    void handleTestRequest(const mci::protocol::Message& request);
     Device* find(std::uint32_t id);
 
     int m_fd;
     DeviceSettings m_settings;
+    const bool m_testCommands;
     GMainLoop* m_loop = nullptr;
     std::map<std::uint32_t, std::unique_ptr<Device>> m_devices;
     std::map<std::uint32_t, std::unique_ptr<Device>> m_discarded;

@@ -10,11 +10,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/media/MciErrors.h"
+#include "protocol/MciErrors.h"
 
 namespace mediahost {
 
 using namespace mci::err;
+namespace p = mci::protocol;
+
+namespace {
+
+bool isTextType(const std::string& type)
+{
+    return type.rfind("text/", 0) == 0 || type == "application/xml" || type == "application/smil"
+        || type.find("playlist") != std::string::npos || type.find("mpegurl") != std::string::npos
+        || type == "application/dash+xml";
+}
+
+} // namespace
 
 Sniffed sniffFile(const std::string& fileName)
 {
@@ -51,6 +63,44 @@ Sniffed sniffFile(const std::string& fileName)
     }
     ::close(fd);
     return result;
+}
+
+// Of the application types only these are containers or tags of media (and
+// libav's own, named application/x-gst-av-...).
+bool isNoMediaType(const std::string& type)
+{
+    if (isTextType(type))
+        return true;
+    if (type.rfind("application/", 0) != 0 || type.rfind("application/x-gst-av-", 0) == 0)
+        return false;
+    static const char* const media[] = {
+        "application/ogg",     "application/x-ogm-audio",      "application/x-ogm-video",
+        "application/x-annodex", "application/x-id3",          "application/x-apetag",
+        "application/x-ape",   "application/mxf",              "application/gxf",
+        "application/vnd.rn-realmedia", "application/x-pn-realaudio", "application/x-yuv4mpeg",
+        "application/x-cenc",   // an encrypted stream of an MP4 file
+    };
+    for (const char* known : media) {
+        if (type == known)
+            return false;
+    }
+    return true;
+}
+
+bool isNoMediaFile(const std::string& foundType)
+{
+    return isNoMediaType(foundType) || foundType.rfind("image/", 0) == 0;
+}
+
+p::DeviceTypeValue deviceTypeOf(const std::string& foundType)
+{
+    if (foundType == "audio/midi" || foundType == "audio/riff-midi")
+        return p::kTypeSequencer;
+    if (foundType == "audio/x-wav")
+        return p::kTypeWaveAudio;
+    // Video, and the compressed audio kinds that the system's MPEG video
+    // device plays (MP3, WMA).
+    return p::kTypeDigitalVideo;
 }
 
 std::string findSoundFont(const std::string& folder)

@@ -53,7 +53,8 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: sonvel-mediahost --fd N [--audio-sink DESC] [--video-sink DESC]\n"
-        "                        [--soundfont-dir DIR] [--preroll-timeout MS]\n");
+        "                        [--soundfont-dir DIR] [--preroll-timeout MS]\n"
+        "                        [--test-commands]\n");
     return 2;
 }
 
@@ -73,8 +74,15 @@ int main(int argc, char** argv)
     int fd = -1;
     std::string audioSink, videoSink, soundFontDir = "/usr/share/sounds/sf2";
     int prerollMs = 4500;
+    // Set by the tests' clients only: the host then answers requests that
+    // hang it, crash it and probe its confinement.
+    bool testCommands = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--test-commands") {
+            testCommands = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return usage();
         const char* value = argv[++i];
@@ -106,7 +114,7 @@ int main(int argc, char** argv)
     settings.soundFont = mediahost::findSoundFont(soundFontDir);
     settings.prerollTimeoutMs = prerollMs;
     {
-        mediahost::Host host(fd, settings);
+        mediahost::Host host(fd, settings, testCommands);
         host.run();
     }
     close(fd);

@@ -43,7 +43,8 @@ class MediaPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        client = std::make_unique<mci::MciClient>(headless());
+        // Test requests on: one test here crashes the host.
+        client = std::make_unique<mci::MciClient>(media_test::testCommandOptions(headless()));
         player = std::make_unique<TMediaPlayer>(client.get());
         player->resize(85, 21);
     }

@@ -1,8 +1,9 @@
 // The wire format shared by the player and the host, and the host program
 // spoken to directly over a socket pair: garbage is answered, not fatal, and
 // the host ends when its peer goes.
-#include "platform/media/MciErrors.h"
-#include "platform/media/Protocol.h"
+#include "mediahost/RawHost.h"
+#include "protocol/MciErrors.h"
+#include "protocol/Protocol.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -70,79 +71,6 @@ TEST(Protocol, MalformedDatagramsAreRefused)
     EXPECT_FALSE(p::decode(tooBig.data(), tooBig.size(), out));
     EXPECT_TRUE(p::decode(good.data(), good.size(), out));
 }
-
-// The host binary on one end of a socket pair, started without the client.
-class RawHost : public ::testing::Test {
-protected:
-    int fd = -1;
-    pid_t pid = -1;
-    std::uint32_t seq = 0;   // of the last request sent
-
-    void SetUp() override
-    {
-        int sv[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv), 0);
-        const QByteArray path = QFile::encodeName(testing_support::mediaHostBinary());
-        pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::dup2(sv[1], 3);
-            ::execl(path.constData(), path.constData(), "--fd", "3", "--audio-sink", "fakesink", nullptr);
-            ::_exit(127);
-        }
-        ::close(sv[1]);
-        fd = sv[0];
-        p::Message hello;
-        ASSERT_TRUE(next(hello));
-        EXPECT_EQ(hello.op, p::Op::Hello);
-        EXPECT_EQ(hello.values[0], pid);
-    }
-    void TearDown() override
-    {
-        if (fd >= 0)
-            ::close(fd);
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    bool next(p::Message& m, int timeoutMs = 20000)
-    {
-        pollfd pfd{fd, POLLIN, 0};
-        if (::poll(&pfd, 1, timeoutMs) != 1)
-            return false;
-        return p::receiveMessage(fd, m) == p::Received::Message;
-    }
-    // Sends the next request for `device` (its generation the same number),
-    // an open naming the tone fixture; the request's sequence number, or 0
-    // when it could not be sent.
-    std::uint32_t request(p::Op op, std::uint32_t device, std::uint32_t flags = 0, std::int64_t value = 0)
-    {
-        p::Message m;
-        m.op = op;
-        m.seq = ++seq;
-        m.device = device;
-        m.generation = device;
-        m.flags = flags;
-        m.values[0] = value;
-        if (op == p::Op::Open)
-            m.text = QFile::encodeName(testing_support::fixture(QStringLiteral("tone.wav"))).toStdString();
-        return p::sendMessage(fd, m) ? seq : 0u;
-    }
-    // Waits for the host to end; its exit status, or -1 when it does not end.
-    int exitStatus(int limitMs)
-    {
-        for (int waited = 0; waited < limitMs; waited += 10) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            ::usleep(10000);
-        }
-        return -1;
-    }
-};
 
 TEST_F(RawHost, GarbageIsAnsweredAndTheHostGoesOn)
 {
@@ -290,6 +218,51 @@ TEST_P(RawHostPlayFromTheEnd, ItsNoticeIsSuccessfulWhateverComesNext)
 INSTANTIATE_TEST_SUITE_P(RawHost, RawHostPlayFromTheEnd, ::testing::Values(
     AfterAPlayFromTheEnd{"stop", {p::Op::Stop}, {p::kSuccessful}},
     AfterAPlayFromTheEnd{"rewind_and_play", {p::Op::SeekToStart, p::Op::Play}, {p::kSuccessful, p::kSuccessful}}));
+
+// The requests that hang, crash or probe the host are answered only by a
+// host started for tests; the player's host refuses them and goes on.
+const p::Op kTestRequests[] = {p::Op::TestHang, p::Op::TestCrash, p::Op::TestProbeSandbox};
+
+TEST_F(RawHost, TestRequestsAreRefusedAndTheHostGoesOn)
+{
+    for (const p::Op op : kTestRequests) {
+        SCOPED_TRACE(int(op));
+        const std::uint32_t sent = request(op, 0);
+        ASSERT_NE(sent, 0u);
+        p::Message reply;
+        ASSERT_TRUE(next(reply));
+        EXPECT_EQ(reply.op, p::Op::Reply);
+        EXPECT_EQ(reply.seq, sent);
+        EXPECT_EQ(reply.error, mci::err::kInternal);
+        // Still answering, in order: the next request's reply is the next message.
+        const std::uint32_t status = request(p::Op::Status, 9, 0, p::kMode);
+        ASSERT_TRUE(next(reply));
+        EXPECT_EQ(reply.seq, status);
+        EXPECT_EQ(reply.error, mci::err::kInvalidDeviceId);
+    }
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the host ended";
+}
+
+class RawTestHost : public RawHost {
+protected:
+    RawTestHost() { testCommands = true; }
+};
+
+TEST_F(RawTestHost, AnswersTheProbeAndCrashesWhenAsked)
+{
+    const std::uint32_t probe = request(p::Op::TestProbeSandbox, 0, 0, 1);
+    p::Message reply;
+    ASSERT_TRUE(next(reply));
+    EXPECT_EQ(reply.seq, probe);
+    EXPECT_EQ(reply.error, mci::err::kNone);
+    // The probe ran: nothing listens on port 1, and there is no file named "".
+    EXPECT_NE(reply.values[0], 0);
+    EXPECT_FALSE(reply.text.empty()) << "no step named";
+    EXPECT_EQ(reply.values[1], ENOENT);
+
+    ASSERT_NE(request(p::Op::TestCrash, 0), 0u);
+    EXPECT_EQ(exitStatus(10000), 128 + SIGABRT);
+}
 
 TEST(RawHostArguments, BadArgumentsEndWithUsage)
 {

@@ -57,7 +57,7 @@ void expectNextFilePlays(mci::MciClient& client, Recorder& recorder)
 
 TEST(MediaHost, AHangingHostIsKilledAtTheBoundAndReplaced)
 {
-    const mci::HostOptions options = shortCommandBound();
+    const mci::HostOptions options = testCommandOptions(shortCommandBound());
     mci::MciClient client(options);
     Recorder recorder(client);
     mci::DeviceId id = 0;
@@ -166,7 +166,7 @@ TEST(MediaHost, PositionReadsWhilePlayingReachTheHostOncePerSecond)
 
 TEST(MediaHost, AHostThatHangsDuringOpenFailsTheOpen)
 {
-    const mci::HostOptions options = shortOpenBound();
+    const mci::HostOptions options = testCommandOptions(shortOpenBound());
     mci::MciClient client(options);
     Recorder recorder(client);
     client.testMakeHostHang();
@@ -181,7 +181,7 @@ TEST(MediaHost, AHostThatHangsDuringOpenFailsTheOpen)
 
 TEST(MediaHost, ACrashWhilePlayingEndsInAFailureNotice)
 {
-    mci::MciClient client(headlessOptions());
+    mci::MciClient client(testCommandOptions());
     Recorder recorder(client);
     mci::DeviceId id = 0;
     ASSERT_EQ(client.open(fixturePath("clip.avi"), id), 0u);
@@ -211,7 +211,7 @@ TEST(MediaHost, APlayFromTheEndIsDoneAtOnceAndAHostDeathAfterReportsNothing)
     };
     for (const auto& [label, again] : requests) {
         SCOPED_TRACE(label);
-        mci::MciClient client(headlessOptions());
+        mci::MciClient client(testCommandOptions());
         Recorder recorder(client);
         mci::DeviceId id = 0;
         ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
@@ -227,11 +227,19 @@ TEST(MediaHost, APlayFromTheEndIsDoneAtOnceAndAHostDeathAfterReportsNothing)
         ASSERT_TRUE(waitUntil([&] { return processGone(crashedPid); }));
         std::int32_t mode = 0;
         EXPECT_EQ(client.status(id, StatusItem::Mode, mode), err::kDeviceLost);
-        // Notices are handed on from the event loop.
-        waitUntil([] { return false; }, std::chrono::milliseconds(300));
-        EXPECT_EQ(recorder.notices.size(), 2u);
+        // Notices are handed on from the event loop, in the order they came:
+        // a failure for the lost device would come before the notice of a
+        // file played after the host's death.
+        mci::DeviceId later = 0;
+        ASSERT_EQ(client.open(fixturePath("tone.wav"), later), 0u);
+        ASSERT_EQ(client.play(later, true), 0u);
+        ASSERT_TRUE(waitUntil([&] { return recorder.has(later, Notify::Successful); }));
+        // The device's two notices, then the later file's.
+        EXPECT_EQ(recorder.notices.size(), 3u);
+        EXPECT_EQ(recorder.notices.back(), std::make_pair(later, Notify::Successful));
         EXPECT_FALSE(recorder.has(id, Notify::Failure));
         EXPECT_EQ(client.close(id), 0u);
+        EXPECT_EQ(client.close(later), 0u);
     }
 }
 
@@ -257,7 +265,7 @@ TEST_P(ACrashDuringACommand, EndsTheCommandAndTheNextOpenGetsANewHost)
 {
     const PendingCommand& command = GetParam();
     const bool closes = command.label == std::string("close");
-    mci::MciClient client(headlessOptions());
+    mci::MciClient client(testCommandOptions());
     Recorder recorder(client);
     mci::DeviceId id = 0;
     ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
@@ -303,6 +311,34 @@ INSTANTIATE_TEST_SUITE_P(MediaHost, ACrashDuringACommand, ::testing::Values(
     PendingCommand{"close", [](mci::MciClient& c, mci::DeviceId id) { return c.close(id); }, err::kNone}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The player's client starts its host without the test requests: the host
+// refuses them and serves on. It takes its messages in order, so a crash or
+// hang it had obeyed would have failed the command sent after.
+TEST(MediaHost, AHostStartedForThePlayerRefusesTheTestRequests)
+{
+    mci::MciClient client(headlessOptions());
+    Recorder recorder(client);
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
+    const qint64 hostPid = client.hostPid();
+    ASSERT_GT(hostPid, 0);
+
+    client.testMakeHostCrash();
+    EXPECT_EQ(client.play(id, true), 0u);
+    client.testMakeHostHang();
+    std::int32_t mode = 0;
+    EXPECT_EQ(client.status(id, StatusItem::Mode, mode), 0u);
+    EXPECT_EQ(mci::Mode(mode), mci::Mode::Playing);
+    mci::MciClient::SandboxProbe probe;
+    EXPECT_EQ(client.testProbeSandbox("/dev/null", 1, probe), err::kInternal);
+    EXPECT_EQ(probe.networkErrno, -1) << "a refused probe fills in nothing";
+
+    EXPECT_EQ(client.hostPid(), hostPid);
+    EXPECT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }));
+    EXPECT_EQ(client.close(id), 0u);
+    EXPECT_EQ(client.hostPid(), hostPid);
+}
+
 TEST(MediaHost, AFileThatNeverPrerollsFailsWithItsOwnErrorAndTheHostIsReplaced)
 {
     mci::HostOptions options = shortOpenBound();
@@ -329,8 +365,14 @@ TEST(MediaHost, ANoticeOfAClosedDeviceIsDropped)
     ASSERT_TRUE(waitUntil([&] {
         return statusOf(client, first, StatusItem::Position) > 1300;
     }));
-    // Without handling events, let the end come: its notice waits in the socket.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Without handling events, let the end come: the host sends its notice
+    // before it answers the mode read that finds the device stopped, and the
+    // notice waits in the client until the event loop runs.
+    QElapsedTimer clock;
+    clock.start();
+    while (modeOf(client, first) == mci::Mode::Playing && clock.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(modeOf(client, first), mci::Mode::Stopped);
     ASSERT_EQ(client.close(first), 0u);
 
     mci::DeviceId second = 0;

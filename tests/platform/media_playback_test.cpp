@@ -311,15 +311,22 @@ TEST(PlaybackFailure, AnErrorWhilePlayingEndsInAFailureNoticeAndLaterCommandsFai
     EXPECT_EQ(client.seekToStart(id), err::kPlaybackFailed);
     EXPECT_EQ(client.play(id, false), err::kPlaybackFailed);
     EXPECT_EQ(modeOf(client, id), Mode::Stopped);
-    // Nothing else was reported: no end, and the failed plays left no notice behind.
-    waitUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_EQ(recorder.notices.size(), 1u);
+    // Nothing else was reported: no end, and the failed plays left no notice
+    // behind. Notices are delivered in order, so one would come before that
+    // of another device played while this one is still open.
+    mci::DeviceId other = 0;
+    ASSERT_EQ(client.open(fixturePath("tone.wav"), other), 0u);
+    ASSERT_EQ(client.play(other, true), 0u);
+    ASSERT_TRUE(waitUntil([&] { return recorder.has(other, Notify::Failure); }));
+    EXPECT_EQ(recorder.notices.size(), 2u);
+    EXPECT_EQ(recorder.notices.back(), std::make_pair(other, Notify::Failure));
+    EXPECT_EQ(client.close(other), 0u);
     EXPECT_EQ(client.close(id), 0u);
 
     ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
     ASSERT_EQ(client.play(id, true), 0u);
-    ASSERT_TRUE(waitUntil([&] { return recorder.notices.size() == 2; }));
-    EXPECT_EQ(recorder.notices[1], std::make_pair(id, Notify::Failure));
+    ASSERT_TRUE(waitUntil([&] { return recorder.notices.size() == 3; }));
+    EXPECT_EQ(recorder.notices[2], std::make_pair(id, Notify::Failure));
     EXPECT_EQ(client.close(id), 0u);
 }
 

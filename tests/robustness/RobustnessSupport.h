@@ -8,7 +8,7 @@
 // report.
 #include "controls/TMediaPlayer.h"
 #include "platform/Guard.h"
-#include "platform/media/MciErrors.h"
+#include "protocol/MciErrors.h"
 #include "support/MediaTestSupport.h"
 #include "support/TestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "ui_unit1.h"
 
 #include "platform/filesystem/WorkingDirectory.h"
-#include "platform/media/MciErrors.h"
+#include "protocol/MciErrors.h"
 #include "robustness/RobustnessSupport.h"
 #include "support/FsTestSupport.h"
 #include "support/MediaTestSupport.h"

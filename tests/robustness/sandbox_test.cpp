@@ -55,7 +55,7 @@ TEST(Sandbox, NoConnectionAndNoFileFromInsideTheHost)
 {
     TempDir dir;
     Listener listener;
-    mci::MciClient client(headlessOptions());
+    mci::MciClient client(testCommandOptions());
 
     mci::MciClient::SandboxProbe probe;
     const QString created = dir.path() + QStringLiteral("/created-by-host");
@@ -135,7 +135,7 @@ TEST(Sandbox, AConnectionIsRefusedEvenWhenTheProbeGetsASocket)
         GTEST_SKIP() << "this kernel's Landlock has no network rules";
     TempDir dir;
     Listener listener;
-    mci::HostOptions options = headlessOptions();
+    mci::HostOptions options = testCommandOptions();
     options.hostPath = hostWithoutSocketFilter(dir);
     mci::MciClient client(options);
 

@@ -2,7 +2,7 @@
 // A media client on headless sinks for the media tests, and a recorder of its
 // completion notices.
 #include "platform/media/MciClient.h"
-#include "platform/media/MciErrors.h"
+#include "protocol/MciErrors.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -24,6 +24,13 @@ inline mci::HostOptions headlessOptions()
     options.hostPath = testing_support::mediaHostBinary();
     options.audioSink = QStringLiteral("fakesink sync=true");
     options.videoSink = QStringLiteral("fakesink sync=true");
+    return options;
+}
+
+// For the tests that hang, crash or probe the host: its test requests on.
+inline mci::HostOptions testCommandOptions(mci::HostOptions options = headlessOptions())
+{
+    options.testCommands = true;
     return options;
 }
 

@@ -22,8 +22,8 @@
 #include <unistd.h>
 
 #include "platform/Guard.h"
-#include "platform/media/MciErrors.h"
-#include "platform/media/Protocol.h"
+#include "protocol/MciErrors.h"
+#include "protocol/Protocol.h"
 
 namespace mci {
 
@@ -184,6 +184,8 @@ bool MciClient::Impl::startHost()
         args.insert(args.end(), {"--video-sink", options.videoSink.toUtf8()});
     if (!options.soundFontDir.isEmpty())
         args.insert(args.end(), {"--soundfont-dir", QFile::encodeName(options.soundFontDir)});
+    if (options.testCommands)
+        args.emplace_back("--test-commands");
     std::vector<char*> argv;
     for (QByteArray& a : args)
         argv.push_back(a.data());

@@ -41,6 +41,9 @@ struct HostOptions {
     int commandTimeoutMs = 4000;   // bound on any wait for an answer
     int openTimeoutMs = 6000;      // bound on open (preroll)
     QString soundFontDir;      // empty: /usr/share/sounds/sf2
+    // The host answers the test requests (testMakeHostHang, testMakeHostCrash,
+    // testProbeSandbox); without it they fail with kInternal.
+    bool testCommands = false;
 };
 
 class MciClient : public QObject {
@@ -78,7 +81,8 @@ public:
 
     // The running host's process id, -1 when none runs (tests read its /proc).
     qint64 hostPid() const;
-    // Test commands: the host stops answering for good, or aborts.
+    // Test commands, for a host started with HostOptions::testCommands: the
+    // host stops answering for good, or aborts.
     void testMakeHostHang();
     void testMakeHostCrash();
     // Test command: from inside the host, a TCP connection to 127.0.0.1:port

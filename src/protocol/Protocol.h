@@ -38,7 +38,8 @@ enum CapsValue { kCapsBits = 0, kCapsDeviceType = 1, kOpenMode = 2, kOpenPositio
 enum CapsBits : std::int64_t { kCanPlay = 1, kCanRecord = 2, kCanEject = 4, kHasVideo = 8 };
 
 // Numbers on the wire; they equal the values of mci::StatusItem, mci::Mode,
-// mci::DeviceType and mci::Notify in MciClient.h.
+// mci::DeviceType and mci::Notify of the client (checked where both are
+// visible: platform/media/WireValues.cpp).
 enum StatusItemValue : std::int64_t { kPosition = 0, kLength = 1, kMode = 2 };
 enum ModeValue : std::int64_t {
     kModeNotReady = 524, kModeStopped, kModePlaying, kModeRecording, kModeSeeking, kModePaused, kModeOpen

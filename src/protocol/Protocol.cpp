@@ -1,4 +1,4 @@
-#include "platform/media/Protocol.h"
+#include "protocol/Protocol.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,7 +3,7 @@
 // host (plain C++: the host does not link Qt). Numbers below 512 follow the
 // system's media-interface numbering where a matching error exists; 512 and up
 // are our own. A missing codec gets a code of its own per plugin description
-// (kMissingCodecBase + n, see MciClient::ErrorText).
+// (kMissingCodecBase + n, see mci::MciClient::ErrorText).
 #include <cstdint>
 
 namespace mci::err {
