@@ -21,7 +21,7 @@ set -uo pipefail
 player=$1
 . "$(dirname "$0")/common.bash"
 src=${SONVEL_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
-command -v strace >/dev/null || e2e_fail "strace is not installed (packages.txt)"
+command -v strace >/dev/null || e2e_fail "strace is not installed (packages/test.txt)"
 command -v unshare >/dev/null || e2e_fail "unshare is not installed"
 
 e2e_begin
