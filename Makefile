@@ -1,16 +1,25 @@
 # Set-up and everyday commands. Each target installs the Debian packages that are
-# missing (packages.txt), configures and builds before doing its job.
+# missing (packages/: build.txt and runtime.txt for every target, test.txt as
+# well for make test), configures and builds before doing its job.
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test test-asan bench fuzz clean
+.PHONY: all deps deps-test configure build run test test-asan package bench fuzz clean
+# The packages go in before the configuration looks for them.
+.NOTPARALLEL:
 
 all: build
 
+RUN_LISTS  = packages/build.txt packages/runtime.txt
+TEST_LISTS = $(RUN_LISTS) packages/test.txt
+
 deps:
-	@bash tools/install-deps.sh packages.txt
+	@bash tools/install-deps.sh $(RUN_LISTS)
+
+deps-test:
+	@bash tools/install-deps.sh $(TEST_LISTS)
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS) >/dev/null
@@ -27,11 +36,16 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_check
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 
-test: build
+test: deps-test build
 	@cmake -S . -B $(BUILD_ASAN) -G Ninja -DSONVEL_SANITIZE=address,undefined $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD_ASAN) -j $(JOBS)
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
-	@cd $(BUILD_ASAN) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 -LE e2e
+	@cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 600
+	@cd $(BUILD_ASAN) && $(SANITIZER_ENV) ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 900 -LE e2e
+
+# One Debian package, sonvel_<version>_<arch>.deb in $(BUILD), with stripped
+# binaries (CPack's DEB generator).
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 bench: deps
 	@bash tools/install-deps.sh bench/packages.txt

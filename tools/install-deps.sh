@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in the given file that are not installed yet.
+# Installs the Debian packages listed in the given files (one a line, # starts
+# a comment) that are not installed yet.
 set -euo pipefail
-list=${1:-packages.txt}
+[[ $# -gt 0 ]] || { echo "usage: $0 LIST..." >&2; exit 2; }
 missing=()
-while read -r pkg; do
-  [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
-done < "$list"
+for list in "$@"; do
+  while read -r pkg; do
+    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+  done < "$list"
+done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 echo "Installing: ${missing[*]}"
 sudo=""

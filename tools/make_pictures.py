@@ -3,7 +3,7 @@
 
   resources/background.jpg         main window background, baseline, 587 x 344
   resources/about.jpg              about window picture, progressive, 90 x 110
-  resources/icons/mainicon-N.png   the application icon at 16 ... 128 pixels
+  resources/icons/mainicon-N.png   the application icon at 16 ... 256 pixels
   resources/menu/*.bmp             context-menu pictures, 24-bit bottom-up BMP
 
 Everything is computed here (Python standard library only); the JPEGs are
@@ -602,7 +602,7 @@ def main():
     size = cjpeg(ab, os.path.join(root, 'about.jpg'), 90, progressive=True)
     print('about.jpg: %d bytes' % size)
 
-    sizes = (16, 32, 48, 64, 72, 96, 128)
+    sizes = (16, 32, 48, 64, 72, 96, 128, 256)
     for n in sizes:
         write(os.path.join(root, 'icons', 'mainicon-%d.png' % n), png_bytes(icon(n)))
     print('icons: %s' % ', '.join(str(n) for n in sizes))

@@ -79,6 +79,53 @@ bool drawsOnX(GstObject* asker)
     return false;
 }
 
+// What the sound server shows for the host's stream, in its mixer and to
+// its policy: the program's name and icon, and the role of what plays (a
+// file with a picture plays as a video). Set on a sound server's sink
+// (pulsesink) before its stream is made, at the first preroll of a file:
+// playbin counts a file's streams before it links them to the sinks.
+bool isSoundServerSink(GstElement* element)
+{
+    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "stream-properties");
+    return GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK) && spec && spec->value_type == GST_TYPE_STRUCTURE;
+}
+
+void describeSoundStream(GstElement* playbin, GstElement* sink)
+{
+    static const char kProgram[] = "Sonvel 7.07 KZ";
+    gint videos = 0;
+    g_object_get(playbin, "n-video", &videos, nullptr);
+    GstStructure* properties = gst_structure_new("properties",
+        "application.name", G_TYPE_STRING, kProgram,
+        "application.icon_name", G_TYPE_STRING, "sonvel",
+        "media.role", G_TYPE_STRING, videos > 0 ? "video" : "music", nullptr);
+    g_object_set(sink, "stream-properties", properties, nullptr);
+    gst_structure_free(properties);
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "client-name"))
+        g_object_set(sink, "client-name", kProgram, nullptr);
+}
+
+void onSoundSinkSetup(GstElement* playbin, GstElement* element, gpointer)
+{
+    if (isSoundServerSink(element))
+        describeSoundStream(playbin, element);
+}
+
+// A new file's streams: its role may differ from the last file's.
+void onStreamsChanged(GstElement* playbin, gpointer)
+{
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(playbin));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        if (isSoundServerSink(element))
+            describeSoundStream(playbin, element);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+}
+
 } // namespace
 
 std::unique_ptr<Pipeline> Pipeline::make(const DeviceSettings& settings)
@@ -90,6 +137,9 @@ std::unique_ptr<Pipeline> Pipeline::make(const DeviceSettings& settings)
     g_object_set(playbin, "flags", kPlayFlags, nullptr);
     if (GstElement* audio = makeSink(settings.audioSink))
         g_object_set(playbin, "audio-sink", audio, nullptr);
+    g_signal_connect(playbin, "element-setup", G_CALLBACK(&onSoundSinkSetup), nullptr);
+    g_signal_connect(playbin, "audio-changed", G_CALLBACK(&onStreamsChanged), nullptr);
+    g_signal_connect(playbin, "video-changed", G_CALLBACK(&onStreamsChanged), nullptr);
     if (!settings.videoSink.empty())
         if (GstElement* video = makeSink(settings.videoSink))
             g_object_set(playbin, "video-sink", video, nullptr);

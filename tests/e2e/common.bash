@@ -1,5 +1,5 @@
-# Shared by the end-to-end scripts: a window manager on the test's display,
-# waiting for windows of the player, clicks, and pictures of the screen.
+# Shared by the end-to-end scripts: a window manager on the test's display, a
+# desktop session (buses, sound server) of the script's own, waiting for windows of the player, clicks, and pictures of the screen.
 # Every wait has a bound only so that a script cannot hang; the bounds are
 # generous, as a loaded machine may take many seconds for any step.
 e2e_start_wm() {
@@ -18,12 +18,102 @@ e2e_stop_wm() {
   kill "$E2E_WM" 2>/dev/null || true
 }
 
-# e2e_begin: the window manager and a scratch folder in $work, both gone when
-# the script ends.
+# e2e_begin [own-home]: a scratch folder in $work, the window manager and a
+# desktop session of the script's own (e2e_start_session), all gone when the
+# script ends. With own-home, HOME is an empty folder, $work/home, for the
+# session and the player alike.
 e2e_begin() {
-  e2e_start_wm || e2e_fail "no window manager"
   work=$(mktemp -d)
-  trap 'e2e_stop_wm; rm -rf "$work"' EXIT
+  trap 'e2e_stop_session; e2e_stop_wm; rm -rf "$work"' EXIT
+  if [ "${1:-}" = own-home ]; then
+    mkdir -p "$work/home"
+    export HOME=$work/home
+  fi
+  e2e_start_wm || e2e_fail "no window manager"
+  e2e_start_session
+}
+
+# e2e_start_session: what a desktop session gives its programs, started for
+# the script alone in a runtime folder of its own ($work/run, which
+# XDG_RUNTIME_DIR names): a session bus, the accessibility bus and a sound
+# server whose one output is a null sink. Programs started afterwards find
+# them as they would on a desktop. E2E_SESSION_PATHS lists what the
+# session's daemons keep in the runtime folder (sockets, their folders).
+E2E_SESSION_PIDS=()
+E2E_SESSION_PATHS=()
+e2e_start_session() {
+  local tool
+  for tool in dbus-daemon dbus-send pulseaudio pactl /usr/libexec/at-spi-bus-launcher; do
+    command -v "$tool" >/dev/null || e2e_skip "no $tool here (packages/test.txt)"
+  done
+  unset PULSE_SERVER PULSE_SINK AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS
+  export XDG_RUNTIME_DIR=$work/run
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  local run=$XDG_RUNTIME_DIR
+  E2E_SESSION_PATHS=("$run/bus" "$run/dbus-1" "$run/at-spi" "$run/pulse")
+
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$run/bus" >"$work/session-bus.log" 2>&1 &
+  E2E_SESSION_PIDS+=($!)
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$run/bus
+  e2e_until 30 dbus-send --session --dest=org.freedesktop.DBus --type=method_call --print-reply \
+    /org/freedesktop/DBus org.freedesktop.DBus.GetId || e2e_fail "the session bus did not start"
+
+  # Started here rather than by the bus on the first request, so that the
+  # script knows its process and ends it.
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/a11y-bus.log" 2>&1 &
+  E2E_SESSION_PIDS+=($!)
+  e2e_until 30 e2e_has_a11y_bus || e2e_fail "the accessibility bus did not start"
+
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-module-loading \
+    -L "module-null-sink sink_name=e2e_null" -L "module-native-protocol-unix auth-anonymous=1" \
+    --log-target=file:"$work/pulseaudio.log" >/dev/null 2>&1 &
+  E2E_SESSION_PIDS+=($!)
+  # The server named, so that a client run before it listens does not start
+  # one of its own.
+  e2e_until 30 env PULSE_SERVER="unix:$run/pulse/native" pactl info || e2e_fail "the sound server did not start"
+}
+
+e2e_has_a11y_bus() {
+  dbus-send --session --dest=org.freedesktop.DBus --type=method_call --print-reply \
+    /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true' \
+  && dbus-send --session --dest=org.a11y.Bus --type=method_call --print-reply \
+    /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null | grep -q 'unix:'
+}
+
+# e2e_stop_session: ends the session's daemons, last started first, and waits
+# for them.
+e2e_stop_session() {
+  local i pid
+  for ((i = ${#E2E_SESSION_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${E2E_SESSION_PIDS[i]}
+    kill "$pid" 2>/dev/null || continue
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  E2E_SESSION_PIDS=()
+}
+
+# e2e_hide_session: programs started afterwards find neither a session bus,
+# nor a sound server, nor a sound card, as on a machine without them; the
+# addresses point at nothing (an empty address would have the bus library
+# start a bus of its own).
+e2e_hide_session() {
+  : >"$work/no-alsa.conf"
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus PULSE_SERVER=unix:$work/no-sound \
+    ALSA_CONFIG_PATH=$work/no-alsa.conf AT_SPI_BUS_ADDRESS=unix:path=$work/no-a11y-bus
+}
+
+# e2e_until SECONDS COMMAND...: runs COMMAND (quietly) every tenth of a second
+# until it succeeds; false when it has not within SECONDS.
+e2e_until() {
+  local limit=$1
+  shift
+  for _ in $(seq $((limit * 10))); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # e2e_start_player: starts "$player" in the background; leaves its process id
@@ -103,4 +193,10 @@ e2e_client_origin() {
 e2e_fail() {
   echo "FAIL: $*" >&2
   exit 1
+}
+
+# e2e_skip REASON: the script cannot run here; CTest reports it skipped.
+e2e_skip() {
+  echo "SKIP: $*" >&2
+  exit 77
 }

@@ -3,10 +3,13 @@
 # started in the media folder: files are selected by type-ahead in the file
 # list and play (audio, MIDI, video in the sink's own window), a file that
 # cannot play shows its error, a subfolder opens from the directory list, and
-# the program ends with exit code 0. Neither the player nor its media host
-# creates or changes a file:
+# the program ends with exit code 0. It runs in a desktop session of the
+# script's own (common.bash): the media host plays to the session's sound
+# server, the toolkit talks to the session and accessibility buses. Neither the
+# player nor its media host creates or changes a file:
 #  - find -newer finds nothing new or changed in the home, media (= start)
-#    and runtime folders;
+#    and runtime folders, but for the session's daemons' own files in the
+#    runtime folder (its buses' and sound server's sockets);
 #  - strace of both processes finds no call anywhere that created, changed,
 #    renamed or removed a file, nor a network socket or connection. This is
 #    what covers /tmp, which the other tests running at the same time share,
@@ -14,21 +17,24 @@
 # Root ignores file modes, so the two folders are read-only mounts in a mount
 # namespace of the player's own.
 #
-# A second, shorter run with a writable home shows the one thing the media
-# layer keeps there: GStreamer's plugin registry under ~/.cache/gstreamer-1.0,
-# the library's own cache (without it the host rescans the plugins at start).
+# A second, shorter run with a writable home, as on a machine without a
+# session bus or sound server (both hidden from the player: the host falls
+# back to its clock-driven fake output), shows the one thing the media layer
+# keeps there: GStreamer's plugin registry under ~/.cache/gstreamer-1.0, the
+# library's own cache (without it the host rescans the plugins at start).
 set -uo pipefail
 player=$1
 . "$(dirname "$0")/common.bash"
 src=${SONVEL_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
-command -v strace >/dev/null || e2e_fail "strace is not installed (packages.txt)"
+command -v strace >/dev/null || e2e_fail "strace is not installed (packages/test.txt)"
 command -v unshare >/dev/null || e2e_fail "unshare is not installed"
 
-e2e_begin
+# The session's daemons share the player's empty home, as on a desktop: the
+# sound server's cookie is there before the player starts.
+e2e_begin own-home
 
-home=$work/home media=$work/media run=$work/run
-mkdir -p "$home" "$media/sub" "$run"
-chmod 700 "$run"
+home=$HOME media=$work/media run=$XDG_RUNTIME_DIR
+mkdir -p "$media/sub"
 # Each name has a first letter of its own, so that one key selects it
 # whatever the time between keys.
 copy() { cp "$src/tests/fixtures/$1" "$media/$2" || e2e_fail "fixture $1"; }
@@ -212,7 +218,18 @@ xdotool key alt+F4
 e2e_wait_exit "$pid" 30 || e2e_fail "Alt+F4 did not end the program"
 [ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
 
-changed=$(find "$home" "$media" "$run" -newer "$marker" 2>/dev/null)
+# new_files: what is new or changed since the marker in the three folders,
+# without the session's daemons' files, followed by find's further tests.
+new_files() {
+  local not_session=() p
+  for p in "${E2E_SESSION_PATHS[@]}"; do not_session+=(! -path "$p" ! -path "$p/*"); done
+  find "$home" "$media" "$run" -newer "$marker" "${not_session[@]}" "$@" 2>/dev/null
+}
+
+# The host played to the session's sound server.
+grep -q -E "^connect\(.*\"$run/pulse/native\".* = 0" "$trace".* \
+  || e2e_fail "the media host did not connect to the session's sound server"
+changed=$(new_files)
 [ -z "$changed" ] || e2e_fail "created or changed: $changed"
 w=$(writes "$trace")
 [ -z "$w" ] || e2e_fail "file writes: $w"
@@ -220,7 +237,8 @@ n=$(network "$trace")
 [ -z "$n" ] || e2e_fail "network use: $n"
 echo "robustness figures: group=e2e.readonly inputs=$inputs files_written=0 connections=0"
 
-# ---- writable home: only GStreamer's registry cache appears there ----
+# ---- writable home, no session: only GStreamer's registry cache appears ----
+e2e_hide_session
 touch "$marker"
 sleep 0.05
 trace=$work/rw-trace
@@ -235,8 +253,11 @@ e2e_activate "$wid" || e2e_fail "the main window did not become active"
 xdotool key alt+F4
 e2e_wait_exit "$pid" 30 || e2e_fail "Alt+F4 did not end the program (writable home)"
 [ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "exit code $E2E_EXIT_CODE (writable home)"
-others=$(find "$home" "$media" "$run" -newer "$marker" \
-  ! -path "$home" ! -path "$home/.cache" ! -path "$home/.cache/gstreamer-1.0" \
-  ! -path "$home/.cache/gstreamer-1.0/*" 2>/dev/null)
+grep -q -E "^connect\(.*\"$run/pulse/native\"" "$trace".* \
+  && e2e_fail "the hidden sound server was reached"
+others=$(new_files ! -path "$home" ! -path "$home/.cache" ! -path "$home/.cache/gstreamer-1.0" \
+  ! -path "$home/.cache/gstreamer-1.0/*")
 [ -z "$others" ] || e2e_fail "with a writable home, also created or changed: $others"
+w=$(writes "$trace" | grep -v -E "\"$home/.cache/gstreamer-1.0(/[^\"]*)?\"")
+[ -z "$w" ] || e2e_fail "file writes with a writable home: $w"
 echo "ok"

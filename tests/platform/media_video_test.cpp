@@ -310,6 +310,9 @@ class MediaVideoWayland : public OnXServer {};
 
 TEST_F(MediaVideoWayland, TheGlSinkGetsNoXWindowWhereAWaylandSessionMayBe)
 {
+    // Without the GL sink the host falls back to one that takes its window.
+    if (QProcess::execute(QStringLiteral("gst-inspect-1.0"), {QStringLiteral("--exists"), QStringLiteral("glimagesink")}) != 0)
+        GTEST_SKIP() << "GStreamer has no glimagesink here (gstreamer1.0-gl)";
     ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-none");   // none there: the sink draws through X after all
     mci::HostOptions options = headlessOptions();
     options.videoSink = QStringLiteral("glimagesink");

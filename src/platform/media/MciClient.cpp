@@ -96,10 +96,16 @@ QString hostLocation(const HostOptions& options)
 {
     if (!options.hostPath.isEmpty())
         return options.hostPath;
+    // Beside the program in the build tree; in libexec next to its bin once
+    // installed, wherever the installed tree was put; else where the build
+    // was configured to install it.
     if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/sonvel-mediahost");
-        if (QFileInfo(beside).isExecutable())
-            return beside;
+        const QString dir = QCoreApplication::applicationDirPath();
+        for (const QString& candidate : {dir + QStringLiteral("/sonvel-mediahost"),
+                                         dir + QStringLiteral("/../libexec/sonvel/sonvel-mediahost")}) {
+            if (QFileInfo(candidate).isExecutable())
+                return QFileInfo(candidate).absoluteFilePath();
+        }
     }
     return QStringLiteral(SONVEL_LIBEXEC_DIR "/sonvel-mediahost");
 }
