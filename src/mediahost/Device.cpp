@@ -301,6 +301,10 @@ void Device::finishOpen()
         return;
     }
     m_hasVideo = videoStreams > 0;
+    if (m_hasVideo && !m_pipeline->showsVideo()) {
+        failOpen(kPlaybackFailed);
+        return;
+    }
     m_phase = Phase::Ready;
     if (m_hasVideo)
         m_pipeline->showVideo(m_title);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -184,6 +185,11 @@ bool MciClient::Impl::startHost()
         args.insert(args.end(), {"--video-sink", options.videoSink.toUtf8()});
     if (!options.soundFontDir.isEmpty())
         args.insert(args.end(), {"--soundfont-dir", QFile::encodeName(options.soundFontDir)});
+    // The video windows go on the display the program's own windows are on.
+    if (const QString platform = QGuiApplication::platformName(); platform == QLatin1String("wayland"))
+        args.insert(args.end(), {"--session", "wayland"});
+    else if (platform == QLatin1String("xcb"))
+        args.insert(args.end(), {"--session", "x11"});
     std::vector<char*> argv;
     for (QByteArray& a : args)
         argv.push_back(a.data());
