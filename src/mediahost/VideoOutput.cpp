@@ -12,16 +12,19 @@ namespace {
 
 Session g_preferred = Session::None;
 
-// The sinks of a session that draw in a window they are given, in the order
-// playbin's automatic sink would try them. The GL sink finds its window
-// system itself (GST_GL_WINDOW); on Wayland it gets the host's connection.
+// The sinks of a session that draw in a window they are given, best first.
+// On X the X sinks come before the GL one: they need nothing but the server,
+// where the GL sink loads a GL driver into the confined host (and fails
+// where it cannot keep its shader cache or reach the render node in some
+// set-ups). The GL sink finds its window system itself (GST_GL_WINDOW); on
+// Wayland it gets the host's connection.
 std::vector<const char*> sinksFor(Session session)
 {
     switch (session) {
     case Session::Wayland:
         return {"waylandsink", "glimagesink"};
     case Session::X11:
-        return {"xvimagesink", "glimagesink", "ximagesink"};
+        return {"xvimagesink", "ximagesink", "glimagesink"};
     case Session::None:
         break;
     }

@@ -204,8 +204,8 @@ protected:
     std::optional<Windows> windows;
 };
 
-// The default sink (a GL one where the server has GL, which Xvfb has) and the
-// plain X one: both draw into the window they are given.
+// The sink the host chooses (an X one: Xvfb has no Xv, so the plain X sink)
+// and the GL one: both draw into the window they are given.
 class MediaVideo : public OnXServer, public testing::WithParamInterface<const char*> {};
 
 TEST_P(MediaVideo, PlaysInAWindowOfTheHostsOwnThatNeverTakesTheFocus)
@@ -299,7 +299,7 @@ TEST_P(MediaVideo, PlaysInAWindowOfTheHostsOwnThatNeverTakesTheFocus)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sinks, MediaVideo, testing::Values("", "ximagesink"),
+INSTANTIATE_TEST_SUITE_P(Sinks, MediaVideo, testing::Values("", "glimagesink"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(*info.param ? info.param : "default");
                          });
