@@ -197,8 +197,6 @@ std::uint32_t WaylandWindows::create()
     window.surface = surface;
     if (m_viewporter)
         window.viewport = wp_viewporter_get_viewport(m_viewporter, surface);
-    // A pointer over the picture goes to the sink's subsurface; the toplevel
-    // takes no input of its own beyond what the shell gives every window.
     flush();
     std::lock_guard lock(m_lock);
     const std::uint32_t id = m_next++;
