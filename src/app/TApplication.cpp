@@ -125,8 +125,21 @@ void startupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
     _exit(1);
 }
 
+// On a Wayland session the toolkit runs on its Wayland platform where that
+// is installed (and the compositor answers), else on X as before: a list of
+// platforms is tried in its order. A platform the user named is left alone.
+void choosePlatform()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") != "wayland")
+        return;
+    qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+}
+
 QApplication* startToolkit(int& argc, char** argv)
 {
+    choosePlatform();
     g_messagesBeforeStart = qInstallMessageHandler(startupMessage);
     auto* app = new QApplication(argc, argv);
     qInstallMessageHandler(g_messagesBeforeStart);

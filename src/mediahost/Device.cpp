@@ -325,6 +325,10 @@ void Device::finishOpen()
         return;
     }
     m_hasVideo = videoStreams > 0;
+    if (m_hasVideo && !m_pipeline->showsVideo()) {
+        failOpen(kPlaybackFailed);
+        return;
+    }
     setTransport(Transport::Stopped);
     if (m_hasVideo)
         m_pipeline->showVideo(m_title);

@@ -4,7 +4,7 @@
 #include <gst/video/videooverlay.h>
 
 #include "mediahost/Device.h"
-#include "mediahost/VideoWindows.h"
+#include "mediahost/VideoOutput.h"
 
 namespace mediahost {
 
@@ -54,29 +54,35 @@ bool displaySize(GstCaps* caps, int& width, int& height)
     return width > 0 && height > 0;
 }
 
-// Whether the window handle that `asker` wants is an X window. The asker is
-// the sink, or the playbin's sink bin asking for the sink inside. The GL sink
-// takes the handle of the windowing system it found, a Wayland surface where
-// there is a compositor; other sinks are not known to draw through X.
-bool drawsOnX(GstObject* asker)
+// The sink that `asker` stands for: the sink, or the playbin's sink bin
+// asking for the sink inside. A new reference; nullptr when none.
+GstElement* overlaySink(GstObject* asker)
 {
-    GstElement* sink = nullptr;
     if (GST_IS_BIN(asker))
-        sink = gst_bin_get_by_interface(GST_BIN(asker), GST_TYPE_VIDEO_OVERLAY);
-    else if (GST_IS_ELEMENT(asker))
-        sink = GST_ELEMENT(gst_object_ref(asker));
-    if (!sink)
+        return gst_bin_get_by_interface(GST_BIN(asker), GST_TYPE_VIDEO_OVERLAY);
+    if (GST_IS_ELEMENT(asker))
+        return GST_ELEMENT(gst_object_ref(asker));
+    return nullptr;
+}
+
+std::string factoryName(GstElement* element)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    return factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
+}
+
+// The size of the picture that `sink` has been given, at square pixels.
+bool sinkPictureSize(GstElement* sink, int& width, int& height)
+{
+    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    if (!pad)
         return false;
-    GstElementFactory* factory = gst_element_get_factory(sink);
-    const std::string name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
-    gst_object_unref(sink);
-    if (name == "ximagesink" || name == "xvimagesink")
-        return true;
-    if (name == "glimagesinkelement") {
-        const gchar* window = g_getenv("GST_GL_WINDOW");
-        return !g_getenv("WAYLAND_DISPLAY") && (!window || g_str_equal(window, "x11"));
-    }
-    return false;
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    const bool sized = displaySize(caps, width, height);
+    if (caps)
+        gst_caps_unref(caps);
+    gst_object_unref(pad);
+    return sized;
 }
 
 // What the sound server shows for the host's stream, in its mixer and to
@@ -140,10 +146,12 @@ std::unique_ptr<Pipeline> Pipeline::make(const DeviceSettings& settings)
     g_signal_connect(playbin, "element-setup", G_CALLBACK(&onSoundSinkSetup), nullptr);
     g_signal_connect(playbin, "audio-changed", G_CALLBACK(&onStreamsChanged), nullptr);
     g_signal_connect(playbin, "video-changed", G_CALLBACK(&onStreamsChanged), nullptr);
-    if (!settings.videoSink.empty())
-        if (GstElement* video = makeSink(settings.videoSink))
-            g_object_set(playbin, "video-sink", video, nullptr);
+    const VideoOutput& output = videoOutput();
+    if (GstElement* video = makeSink(settings.videoSink.empty() ? videoSink() : settings.videoSink))
+        g_object_set(playbin, "video-sink", video, nullptr);
     std::unique_ptr<Pipeline> pipeline(new Pipeline(playbin, settings.soundFont));
+    pipeline->m_output = &output;
+    pipeline->m_showsVideo = !settings.videoSink.empty() || videoSinkShows();
     g_signal_connect(playbin, "element-setup", G_CALLBACK(&Pipeline::onElementSetup), pipeline.get());
     GstBus* bus = gst_element_get_bus(playbin);
     pipeline->m_busWatch = gst_bus_add_watch(bus, &Pipeline::onBusMessage, pipeline.get());
@@ -167,7 +175,7 @@ Pipeline::~Pipeline()
     gst_object_unref(m_playbin);
     // The sinks are gone with the playbin; the window can go too.
     if (m_videoWindow)
-        VideoWindows::instance()->destroy(m_videoWindow);
+        m_output->windows->destroy(m_videoWindow);
 }
 
 void Pipeline::setBusHandler(BusHandler handler, void* data)
@@ -184,26 +192,53 @@ gboolean Pipeline::onBusMessage(GstBus*, GstMessage* message, gpointer self)
     return G_SOURCE_CONTINUE;
 }
 
-// A video sink asks for its window on a streaming thread, before it draws the
-// first picture; it gets one of the host's.
+// A video sink asks for its display and its window on a streaming thread,
+// before it draws the first picture; it gets the host's.
 GstBusSyncReply Pipeline::onSyncMessage(GstBus*, GstMessage* message, gpointer self)
 {
-    if (!gst_is_video_overlay_prepare_window_handle_message(message))
-        return GST_BUS_PASS;
-    if (!drawsOnX(GST_MESSAGE_SRC(message)))
-        return GST_BUS_PASS;
     auto* p = static_cast<Pipeline*>(self);
-    std::uint32_t window = 0;
+    VideoWindowSystem* windows = p->m_output->windows;
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_NEED_CONTEXT) {
+        const gchar* type = nullptr;
+        GstContext* context = nullptr;
+        if (windows && gst_message_parse_context_type(message, &type))
+            context = windows->displayContext(type);
+        if (!context)
+            return GST_BUS_PASS;
+        if (GST_IS_ELEMENT(GST_MESSAGE_SRC(message)))
+            gst_element_set_context(GST_ELEMENT(GST_MESSAGE_SRC(message)), context);
+        gst_context_unref(context);
+        gst_message_unref(message);
+        return GST_BUS_DROP;
+    }
+    if (!gst_is_video_overlay_prepare_window_handle_message(message) || !windows)
+        return GST_BUS_PASS;
+    GstElement* sink = overlaySink(GST_MESSAGE_SRC(message));
+    if (!sink)
+        return GST_BUS_PASS;
+    if (!drawsInHostWindows(p->m_output->session, factoryName(sink))) {
+        gst_object_unref(sink);
+        return GST_BUS_PASS;
+    }
+    guintptr handle = 0;
     {
         std::lock_guard lock(p->m_windowLock);
-        VideoWindows* windows = VideoWindows::instance();
-        if (!p->m_videoWindow && windows)
+        if (!p->m_videoWindow)
             p->m_videoWindow = windows->create();
-        window = p->m_videoWindow;
+        if (p->m_videoWindow)
+            handle = windows->handle(p->m_videoWindow);
     }
     // Without one the sink opens its own.
-    if (window)
-        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message)), window);
+    if (handle) {
+        auto* overlay = GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message));
+        gst_video_overlay_set_window_handle(overlay, handle);
+        // A sink in a Wayland surface draws in a subsurface of the size it
+        // is told, which is the window's: the picture at square pixels.
+        int width = 0, height = 0;
+        if (p->m_output->session == Session::Wayland && sinkPictureSize(sink, width, height))
+            gst_video_overlay_set_render_rectangle(overlay, 0, 0, width, height);
+    }
+    gst_object_unref(sink);
     gst_message_unref(message);
     return GST_BUS_DROP;
 }
@@ -229,14 +264,14 @@ void Pipeline::showVideo(const std::string& title)
     gst_object_unref(pad);
     if (!sized)
         return;
-    VideoWindows::instance()->show(window, width, height, title);
+    m_output->windows->show(window, width, height, title);
     m_videoShown = true;
 }
 
 void Pipeline::reopenVideo()
 {
     if (m_videoShown)
-        VideoWindows::instance()->reopen(m_videoWindow);
+        m_output->windows->reopen(m_videoWindow);
 }
 
 void Pipeline::reset()
@@ -244,7 +279,7 @@ void Pipeline::reset()
     gst_element_set_state(m_playbin, GST_STATE_NULL);
     if (m_videoShown) {
         m_videoShown = false;
-        VideoWindows::instance()->hide(m_videoWindow);
+        m_output->windows->hide(m_videoWindow);
     }
     std::lock_guard lock(m_typeLock);
     m_typeName.clear();

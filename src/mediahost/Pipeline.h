@@ -16,6 +16,7 @@
 namespace mediahost {
 
 struct DeviceSettings;
+struct VideoOutput;
 
 class Pipeline {
 public:
@@ -44,6 +45,9 @@ public:
     // the picture is meant to be seen, named `title` (UTF-8). Nothing when
     // the sink asked for no window.
     void showVideo(const std::string& title);
+    // False when no sink could start on the session's display: a video
+    // cannot be shown.
+    bool showsVideo() const { return m_showsVideo; }
     // Shows the video window again when the user closed it while it was shown.
     void reopenVideo();
 
@@ -56,6 +60,8 @@ private:
 
     GstElement* m_playbin;
     const std::string m_soundFont;
+    const VideoOutput* m_output = nullptr;   // the host's, for its life
+    bool m_showsVideo = true;
     guint m_busWatch = 0;
     BusHandler m_busHandler = nullptr;
     void* m_busData = nullptr;

@@ -18,26 +18,23 @@
 #include <glib.h>
 #include <xcb/xcb.h>
 
+#include "mediahost/VideoOutput.h"
+
 namespace mediahost {
 
-class VideoWindows {
+class VideoWindows : public VideoWindowSystem {
 public:
     // The process's connection, opened on the first call; nullptr when there
     // is no X display to open (the sinks then do as they would).
     static VideoWindows* instance();
 
-    // A new window, not shown yet; 0 when the server refused it.
-    std::uint32_t create();
-    // Shows the window at the given size (pixels of the picture), named
-    // `title` (UTF-8). A window that is shown already only changes.
-    void show(std::uint32_t window, int width, int height, const std::string& title);
-    // Takes the window off the screen (also out of the task bar when the user
-    // had minimised it).
-    void hide(std::uint32_t window);
-    // Shows again, as it was, a window that the user closed; nothing for a
-    // window shown or hidden by the program.
-    void reopen(std::uint32_t window);
-    void destroy(std::uint32_t window);
+    std::uint32_t create() override;
+    guintptr handle(std::uint32_t window) override { return window; }
+    void show(std::uint32_t window, int width, int height, const std::string& title) override;
+    // Also out of the task bar when the user had minimised the window.
+    void hide(std::uint32_t window) override;
+    void reopen(std::uint32_t window) override;
+    void destroy(std::uint32_t window) override;
 
 private:
     explicit VideoWindows(xcb_connection_t* connection, xcb_screen_t* screen);

@@ -17,6 +17,7 @@
 #include "mediahost/Host.h"
 #include "mediahost/Sandbox.h"
 #include "mediahost/Sniff.h"
+#include "mediahost/VideoOutput.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ int usage()
     std::fprintf(stderr,
         "usage: sonvel-mediahost --fd N [--audio-sink DESC] [--video-sink DESC]\n"
         "                        [--soundfont-dir DIR] [--preroll-timeout MS]\n"
-        "                        [--test-commands]\n");
+        "                        [--session wayland|x11] [--test-commands]\n");
     return 2;
 }
 
@@ -96,6 +97,10 @@ int main(int argc, char** argv)
             soundFontDir = value;
         else if (arg == "--preroll-timeout")
             prerollMs = std::max(200, std::atoi(value));
+        else if (arg == "--session" && std::strcmp(value, "wayland") == 0)
+            mediahost::preferSession(mediahost::Session::Wayland);
+        else if (arg == "--session" && std::strcmp(value, "x11") == 0)
+            mediahost::preferSession(mediahost::Session::X11);
         else
             return usage();
     }

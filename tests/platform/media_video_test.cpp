@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSize>
@@ -203,8 +204,8 @@ protected:
     std::optional<Windows> windows;
 };
 
-// The default sink (a GL one where the server has GL, which Xvfb has) and the
-// plain X one: both draw into the window they are given.
+// The sink the host chooses (an X one: Xvfb has no Xv, so the plain X sink)
+// and the GL one: both draw into the window they are given.
 class MediaVideo : public OnXServer, public testing::WithParamInterface<const char*> {};
 
 TEST_P(MediaVideo, PlaysInAWindowOfTheHostsOwnThatNeverTakesTheFocus)
@@ -298,19 +299,19 @@ TEST_P(MediaVideo, PlaysInAWindowOfTheHostsOwnThatNeverTakesTheFocus)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sinks, MediaVideo, testing::Values("", "ximagesink"),
+INSTANTIATE_TEST_SUITE_P(Sinks, MediaVideo, testing::Values("", "glimagesink"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(*info.param ? info.param : "default");
                          });
 
-// Where a Wayland compositor may be, the GL sink takes a Wayland surface for
-// its handle, and an X window given as one would crash the host: it opens a
-// window of its own.
-class MediaVideoWayland : public OnXServer {};
+// A WAYLAND_DISPLAY that names no compositor leaves the host on the X
+// server, where the GL sink draws in the host's window like the X ones (its
+// window system follows the session, not what the environment names).
+class MediaVideoNoCompositor : public OnXServer {};
 
-TEST_F(MediaVideoWayland, TheGlSinkGetsNoXWindowWhereAWaylandSessionMayBe)
+TEST_F(MediaVideoNoCompositor, TheGlSinkDrawsInTheHostsXWindow)
 {
-    // Without the GL sink the host falls back to one that takes its window.
+    // The case is the GL sink by name: without it there is nothing to check.
     if (QProcess::execute(QStringLiteral("gst-inspect-1.0"), {QStringLiteral("--exists"), QStringLiteral("glimagesink")}) != 0)
         GTEST_SKIP() << "GStreamer has no glimagesink here (gstreamer1.0-gl)";
     ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-none");   // none there: the sink draws through X after all
@@ -324,10 +325,278 @@ TEST_F(MediaVideoWayland, TheGlSinkGetsNoXWindowWhereAWaylandSessionMayBe)
     ASSERT_EQ(client.open(fixturePath("clip.avi"), id), 0u);
     xcb_window_t video = 0;
     ASSERT_TRUE(waitUntil([&] { return (video = windows->newOne(before)) != 0; }));
-    EXPECT_NE(windows->property(video, "_NET_WM_NAME"), QByteArray("clip.avi")) << "the host's window was given";
+    EXPECT_EQ(windows->property(video, "_NET_WM_NAME"), QByteArray("clip.avi")) << "the sink made a window of its own";
+    ASSERT_EQ(client.play(id, true), 0u);
+    EXPECT_TRUE(waitUntil([&] { return windows->litPixels(video) > 0; })) << "nothing drawn in the window";
+    EXPECT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }));
+    EXPECT_EQ(client.close(id), 0u);
+}
+
+// A headless weston of the test's own, named in WAYLAND_DISPLAY, with no X
+// display in the environment; what it shows is read from its scene graph
+// (weston-debug).
+class Weston {
+public:
+    Weston()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("weston-debug")).isEmpty())
+            return;
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        m_process.setProcessEnvironment(m_env);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral("weston"), {QStringLiteral("--backend=headless-backend.so"),
+                                                   QStringLiteral("--socket=wayland-test"), QStringLiteral("--idle-time=0"),
+                                                   QStringLiteral("--debug"), QStringLiteral("--no-config")});
+        if (!m_process.waitForStarted(5000))
+            return;
+        const QString socket = m_runtime.path() + QStringLiteral("/wayland-test");
+        // Ready once its shell has put up the background.
+        if (waitUntil([&] { return QFile::exists(socket) && sceneGraph().contains("background for output"); },
+                      std::chrono::seconds(30)))
+            m_ready = true;
+    }
+    ~Weston()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+    bool ready() const { return m_ready; }
+    QByteArray runtimeDir() const { return QFile::encodeName(m_runtime.path()); }
+    void stop()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    // The scene graph as weston-debug prints it.
+    QByteArray sceneGraph() const
+    {
+        QProcess debug;
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-test"));
+        debug.setProcessEnvironment(env);
+        debug.start(QStringLiteral("weston-debug"), {QStringLiteral("scene-graph")});
+        if (!debug.waitForFinished(10000)) {
+            debug.kill();
+            debug.waitForFinished();
+        }
+        return debug.readAllStandardOutput();
+    }
+
+    struct Toplevel {
+        QByteArray title;
+        QByteArray appId;
+        qint64 pid = 0;
+        QSize size;
+        bool drawn = false;   // it has a buffer
+    };
+    // The toplevel windows shown.
+    std::vector<Toplevel> toplevels() const
+    {
+        std::vector<Toplevel> found;
+        const QList<QByteArray> lines = sceneGraph().split('\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            const QByteArray& line = lines[i];
+            const int role = line.indexOf("(role xdg_toplevel, PID ");
+            if (role < 0)
+                continue;
+            Toplevel t;
+            t.pid = line.mid(role + 24, line.indexOf(',', role + 24) - role - 24).toLongLong();
+            const int open = line.indexOf("top-level window '");
+            const int close = line.lastIndexOf("' of ");
+            if (open >= 0 && close > open) {
+                t.title = line.mid(open + 18, close - open - 18);
+                t.appId = line.mid(close + 5, line.lastIndexOf(',') - close - 5);
+            }
+            for (int j = i + 1; j < lines.size() && lines[j].startsWith('\t') && !lines[j].contains("View "); ++j) {
+                int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+                if (std::sscanf(lines[j].constData(), "\t\tposition: (%d, %d) -> (%d, %d)", &x0, &y0, &x1, &y1) == 4)
+                    t.size = QSize(x1 - x0, y1 - y0);
+                if (lines[j].contains("SHM buffer"))
+                    t.drawn = true;
+            }
+            found.push_back(t);
+        }
+        return found;
+    }
+    std::optional<Toplevel> toplevel(const QByteArray& title) const
+    {
+        for (const Toplevel& t : toplevels())
+            if (t.title == title)
+                return t;
+        return std::nullopt;
+    }
+
+private:
+    testing_support::TempDir m_runtime;
+    QProcessEnvironment m_env = QProcessEnvironment::systemEnvironment();
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+// DISPLAY taken out of the environment while the object lives.
+class NoXDisplay {
+public:
+    NoXDisplay() : m_old(qgetenv("DISPLAY")), m_set(qEnvironmentVariableIsSet("DISPLAY")) { qunsetenv("DISPLAY"); }
+    ~NoXDisplay() { m_set ? qputenv("DISPLAY", m_old) : qunsetenv("DISPLAY"); }
+
+private:
+    QByteArray m_old;
+    bool m_set;
+};
+
+class OnWeston : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!weston.ready())
+            GTEST_SKIP() << "no weston";
+        env.emplace(std::initializer_list<std::pair<const char*, QByteArray>>{
+            {"XDG_RUNTIME_DIR", weston.runtimeDir()}, {"WAYLAND_DISPLAY", "wayland-test"}});
+    }
+
+    NoXDisplay noX;
+    Weston weston;
+    std::optional<ScopedEnv> env;
+};
+
+// The sink the host chooses on a Wayland session (none named), and the GL
+// one: both draw in a toplevel of the host's own.
+class MediaVideoOnWayland : public OnWeston, public testing::WithParamInterface<const char*> {};
+
+TEST_P(MediaVideoOnWayland, PlaysInAToplevelOfTheHostsOwn)
+{
+    testing_support::TempDir dir;
+    const QByteArray wide = wideClip(dir);
+    ASSERT_FALSE(wide.isEmpty()) << "gst-launch-1.0 could not make the clip";
+
+    mci::HostOptions options = headlessOptions();
+    options.videoSink = QString::fromLatin1(GetParam());
+    mci::MciClient client(options);
+    Recorder recorder(client);
+    const std::size_t shellWindows = weston.toplevels().size();
+
+    struct Case {
+        QByteArray path;
+        const char* title;
+        QSize size;   // at square pixels
+    };
+    const Case cases[] = {
+        {fixturePath("clip.avi"), "clip.avi", QSize(96, 72)},
+        {fixturePath("clip.mpg"), "clip.mpg", QSize(96, 64)},
+        {wide, "wide pixels.avi", QSize(128, 48)},
+    };
+    qint64 host = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        mci::DeviceId id = 0;
+        ASSERT_EQ(client.open(c.path, id), 0u);
+        if (host < 0)
+            host = client.hostPid();
+        std::optional<Weston::Toplevel> video;
+        ASSERT_TRUE(waitUntil([&] { return (video = weston.toplevel(c.title)).has_value() && video->drawn; }))
+            << weston.sceneGraph().constData();
+        EXPECT_EQ(video->pid, host) << "not the host's window";
+        EXPECT_EQ(video->appId, QByteArray("sonvel"));
+        EXPECT_EQ(video->size, c.size);
+        EXPECT_EQ(weston.toplevels().size(), shellWindows + 1) << "the sink made a window of its own";
+
+        std::int32_t start = -1, later = -1;
+        ASSERT_EQ(client.status(id, mci::StatusItem::Position, start), 0u);
+        ASSERT_EQ(client.play(id, true), 0u);
+        EXPECT_TRUE(waitUntil([&] { return client.status(id, mci::StatusItem::Position, later) == 0 && later > start; }));
+        ASSERT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }));
+        EXPECT_FALSE(recorder.has(id, Notify::Failure));
+        recorder.notices.clear();
+        EXPECT_EQ(client.hostPid(), host) << "the host was replaced";
+        // Closing the device takes the toplevel away; a file without a
+        // picture brings none, the next video brings it back.
+        EXPECT_EQ(client.close(id), 0u);
+        EXPECT_TRUE(waitUntil([&] { return weston.toplevels().size() == shellWindows; }));
+        ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
+        EXPECT_EQ(weston.toplevels().size(), shellWindows);
+        EXPECT_EQ(client.close(id), 0u);
+    }
+    EXPECT_EQ(client.hostPid(), host);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, MediaVideoOnWayland, testing::Values("", "glimagesink"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(*info.param ? info.param : "chosen");
+                         });
+
+// A compositor that goes while a video plays takes the picture's window with
+// it; the host goes on, reports what fails through the error codes, and the
+// next file plays.
+TEST_F(OnWeston, ACompositorThatGoesFailsNoMoreThanThePicture)
+{
+    mci::HostOptions options = headlessOptions();
+    options.videoSink.clear();
+    mci::MciClient client(options);
+    Recorder recorder(client);
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open(fixturePath("clip.avi"), id), 0u);
+    const qint64 host = client.hostPid();
+    ASSERT_TRUE(waitUntil([&] { return weston.toplevel("clip.avi").has_value(); }));
+    ASSERT_EQ(client.play(id, true), 0u);
+    weston.stop();
+    ASSERT_TRUE(waitUntil([&] { return !recorder.notices.empty(); }));
+    EXPECT_EQ(client.close(id), 0u);
+    EXPECT_EQ(client.hostPid(), host) << "the host died with the compositor";
+
+    // The next video fails with the player's own error, not the host's death.
+    const mci::ErrorCode video = client.open(fixturePath("clip.avi"), id);
+    if (video == 0) {
+        EXPECT_EQ(client.close(id), 0u);
+    }
+    EXPECT_NE(video, mci::err::kHostDied);
+    EXPECT_EQ(client.hostPid(), host);
+    ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
+    recorder.notices.clear();
     ASSERT_EQ(client.play(id, true), 0u);
     EXPECT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }));
     EXPECT_EQ(client.close(id), 0u);
+    EXPECT_EQ(client.hostPid(), host);
+}
+
+// A compositor on which no sink of the host's starts (the Wayland and GL
+// sinks left out of the plugins it sees): the open of a video fails with
+// the player's own error, and sound still plays on the same host.
+TEST_F(OnWeston, NoSinkThatStartsFailsTheVideoNotTheSound)
+{
+    const QDir system(QStringLiteral("/usr/lib/x86_64-linux-gnu/gstreamer-1.0"));
+    if (!system.exists(QStringLiteral("libgstwaylandsink.so")))
+        GTEST_SKIP() << "no Wayland sink installed to leave out";
+    testing_support::TempDir plugins;
+    for (const QString& name : system.entryList({QStringLiteral("*.so")}, QDir::Files)) {
+        if (name != QLatin1String("libgstwaylandsink.so") && name != QLatin1String("libgstopengl.so")) {
+            ASSERT_TRUE(QFile::link(system.filePath(name), plugins.path() + u'/' + name));
+        }
+    }
+    ScopedEnv registry({{"GST_PLUGIN_SYSTEM_PATH_1_0", QFile::encodeName(plugins.path())},
+                        {"GST_PLUGIN_PATH_1_0", ""},
+                        {"GST_REGISTRY_1_0", QFile::encodeName(plugins.path() + QStringLiteral("/registry.bin"))}});
+    mci::HostOptions options = headlessOptions();
+    options.videoSink.clear();
+    // The first start builds the registry of the plugins it sees.
+    options.openTimeoutMs = 60000;
+    options.commandTimeoutMs = 60000;
+    mci::MciClient client(options);
+    Recorder recorder(client);
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
+    const qint64 host = client.hostPid();
+    EXPECT_EQ(client.close(id), 0u);
+    EXPECT_EQ(client.open(fixturePath("clip.avi"), id), mci::err::kPlaybackFailed);
+    EXPECT_EQ(client.hostPid(), host) << "the host was replaced";
+    ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
+    ASSERT_EQ(client.play(id, true), 0u);
+    EXPECT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }));
+    EXPECT_EQ(client.close(id), 0u);
+    EXPECT_EQ(client.hostPid(), host);
 }
 
 TEST(MediaAudio, TheDefaultSoundOutputPlaysInRealTime)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -192,6 +193,11 @@ bool MciClient::Impl::startHost()
         args.insert(args.end(), {"--soundfont-dir", QFile::encodeName(options.soundFontDir)});
     if (options.testCommands)
         args.emplace_back("--test-commands");
+    // The video windows go on the display the program's own windows are on.
+    if (const QString platform = QGuiApplication::platformName(); platform == QLatin1String("wayland"))
+        args.insert(args.end(), {"--session", "wayland"});
+    else if (platform == QLatin1String("xcb"))
+        args.insert(args.end(), {"--session", "x11"});
     std::vector<char*> argv;
     for (QByteArray& a : args)
         argv.push_back(a.data());

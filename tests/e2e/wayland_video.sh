@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The real player on a Wayland compositor (weston's X11 backend in the test's
+# X server, which passes the keys sent there on to the focused client) with
+# no X display for the player: a WAV plays from the file list, the arrow key
+# goes on to an AVI, which plays in a toplevel of the media host's own, named
+# after the file and at the picture's size, and the WAV after it still plays
+# from the keyboard, on the same media host.
+set -uo pipefail
+player=$1
+. "$(dirname "$0")/common.bash"
+. "$(dirname "$0")/wayland.bash"
+work=$(mktemp -d)
+wl_start_weston x11
+cd "$work"
+fixtures=$SONVEL_SOURCE_DIR/tests/fixtures
+cp "$fixtures/tone.wav" a.wav
+cp "$fixtures/clip.avi" b.avi
+cp "$fixtures/tone.wav" c.wav
+
+# wl_shot X0 Y0 X1 Y1: a checksum of the compositor's pixels there (its
+# output is the only window on the X server, at its origin).
+wl_shot() {
+  e2e_shot "$1" "$2" $(($3 - $1)) $(($4 - $2))
+}
+
+wl_start_player
+# The compositor gave the new main window the keyboard; the file list has
+# the focus in it. Down selects a.wav, whose open starts the media host.
+xdotool key Down
+host=$(wl_wait_host 20) || e2e_fail "Down on the file list started no media host"
+
+xdotool key Down   # b.avi
+video=$(wl_wait_toplevel b.avi 20) || e2e_fail "no toplevel for b.avi"
+read -r owner app x0 y0 x1 y1 <<<"$video"
+[ "$owner" = "$host" ] || e2e_fail "b.avi's toplevel is not the media host's ($owner, host $host)"
+[ "$app" = sonvel ] || e2e_fail "b.avi's toplevel has the application id '$app'"
+[ "$((x1 - x0))x$((y1 - y0))" = 96x72 ] || e2e_fail "b.avi's toplevel is $((x1 - x0))x$((y1 - y0)), not 96x72"
+# The picture moves on: its pixels change as the clip plays.
+first=$(wl_shot "$x0" "$y0" "$x1" "$y1")
+changed=
+for _ in $(seq 100); do
+  [ "$(wl_shot "$x0" "$y0" "$x1" "$y1")" != "$first" ] && { changed=1; break; }
+  sleep 0.1
+done
+[ -n "$changed" ] || e2e_fail "the picture of b.avi did not change"
+[ "$(wl_host)" = "$host" ] || e2e_fail "the media host was replaced while b.avi played"
+
+# Weston 10 gives every toplevel it maps the keyboard and offers no protocol
+# to hand it back (no xdg-activation), so the user's click on the main
+# window brings it back before the next key.
+read -r _ _ mx0 my0 mx1 my1 <<<"$(wl_toplevel 'Sonvel 7.07 "KZ"')"
+xdotool mousemove $(((mx0 + mx1) / 2)) $((my1 - 8)) click 1
+xdotool key Down   # c.wav: the device of b.avi closes, its toplevel goes
+wl_wait_gone b.avi 10 || e2e_fail "the Down key did not reach the file list after b.avi"
+[ "$(wl_host)" = "$host" ] || e2e_fail "the media host was replaced after b.avi"
+# c.wav plays: the main window's gauge moves on (nothing else in it moves),
+# and no error box came up.
+read -r _ _ mx0 my0 mx1 my1 <<<"$(wl_toplevel 'Sonvel 7.07 "KZ"')"
+first=$(wl_shot "$mx0" "$my0" "$mx1" "$my1")
+changed=
+for _ in $(seq 100); do
+  [ "$(wl_shot "$mx0" "$my0" "$mx1" "$my1")" != "$first" ] && { changed=1; break; }
+  sleep 0.1
+done
+[ -n "$changed" ] || e2e_fail "nothing moved in the main window while c.wav should play"
+[ "$(wl_toplevel_count)" = 1 ] || e2e_fail "a window came up for c.wav: $(wl_scene | grep 'top-level window')"
+
+kill -TERM "$pid"
+e2e_wait_exit "$pid" 30 || e2e_fail "SIGTERM did not end the program"
+[ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
+echo "ok"
