@@ -38,10 +38,9 @@ QFont layoutFont(const QWidget* w, double pxFactor)
 
 void applyColors(QWidget* w)
 {
-    QPalette pal = w->palette();
-    bool changed = false;
     const QColor back = colorByName(w->property("Color").toString());
     if (back.isValid()) {
+        QPalette pal = w->palette();
         pal.setColor(QPalette::Window, back);
         // A window's colour is its own background only; its edit fields and
         // buttons keep the desktop's colours unless they name one themselves.
@@ -50,19 +49,11 @@ void applyColors(QWidget* w)
             pal.setColor(QPalette::Button, back);
         }
         w->setAutoFillBackground(true);
-        changed = true;
+        w->setPalette(pal);
     }
     const QColor text = colorByName(w->property("FontColor").toString());
-    if (text.isValid()) {
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            pal.setColor(group, QPalette::WindowText, text);
-            pal.setColor(group, QPalette::Text, text);
-            pal.setColor(group, QPalette::ButtonText, text);
-        }
-        changed = true;
-    }
-    if (changed)
-        w->setPalette(pal);
+    if (text.isValid())
+        setTextColor(w, text);
 }
 
 // Keeps the widgets marked AnchorRight at their distance to the right edge.
@@ -93,6 +84,17 @@ private:
 };
 
 } // namespace
+
+void setTextColor(QWidget* w, const QColor& color)
+{
+    QPalette pal = w->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::WindowText, color);
+        pal.setColor(group, QPalette::Text, color);
+        pal.setColor(group, QPalette::ButtonText, color);
+    }
+    w->setPalette(pal);
+}
 
 QString installedFace(const QString& layoutFace, bool bold)
 {

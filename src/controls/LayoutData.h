@@ -7,10 +7,15 @@
 // from the design density (PixelsPerInch, TextHeight of the form).
 #include <QString>
 
+class QColor;
 class QWidget;
 class QFont;
 
 void applyLayoutData(QWidget* form);
+
+// Gives the widget's texts (labels, buttons, edit fields) one colour in every
+// state, as the layouts' FontColor does.
+void setTextColor(QWidget* w, const QColor& color);
 
 // The installed face that draws a font the layouts name (FontFamily), in
 // regular or bold; other names are returned as they are. Either carries a

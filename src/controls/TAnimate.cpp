@@ -1,5 +1,6 @@
 #include "controls/TAnimate.h"
 
+#include "controls/ColorKey.h"
 #include "platform/Exceptions.h"
 #include "platform/Guard.h"
 
@@ -133,17 +134,8 @@ void TAnimate::openClip()
     // The top-left pixel of the first frame is the clip's background colour.
     const QRgb key = m_clip->frame(0).pixel(0, 0);
     m_keyed.clear();
-    for (int i = 0; i < m_clip->frameCount(); ++i) {
-        QImage keyed = m_clip->frame(i).convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < keyed.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-            for (int x = 0; x < keyed.width(); ++x) {
-                if ((row[x] & RGB_MASK) == (key & RGB_MASK))
-                    row[x] = 0;
-            }
-        }
-        m_keyed.push_back(std::move(keyed));
-    }
+    for (int i = 0; i < m_clip->frameCount(); ++i)
+        m_keyed.push_back(withColorKey(m_clip->frame(i), key));
     m_timer.setInterval(std::max(1, int(std::lround(m_clip->microsecondsPerFrame() / 1000.0))));
     m_startFrame = 1;
     m_stopFrame = m_clip->frameCount();

@@ -1,5 +1,6 @@
 #include "controls/TCalendar.h"
 
+#include "controls/Bevel.h"
 #include "controls/CancelMode.h"
 #include "controls/Cursors.h"
 #include "controls/SystemColors.h"
@@ -20,16 +21,6 @@ constexpr int Border = 2;   // sunken client edge
 int edge(int start, int length, int count, int i)
 {
     return start + i * (length + 1) / count;
-}
-
-void drawEdge(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
-{
-    p.setPen(topLeft);
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(bottomRight);
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
 }
 
 } // namespace
@@ -193,10 +184,9 @@ void TCalendar::paintEvent(QPaintEvent*)
             p.drawText(cell, Qt::AlignCenter, cellText(row, col));
         }
     }
-    // Sunken client edge, on the control's outermost two pixels (a QRect's
-    // right and bottom are its last pixels).
-    drawEdge(p, rect(), dark, light);
-    drawEdge(p, rect().adjusted(1, 1, -1, -1), pal.color(QPalette::Shadow), pal.color(QPalette::Midlight));
+    // Sunken client edge, on the control's outermost two pixels.
+    const QRect within = drawEdge(p, rect(), dark, light);
+    drawEdge(p, within, pal.color(QPalette::Shadow), pal.color(QPalette::Midlight));
 }
 
 void TCalendar::keyPressEvent(QKeyEvent* e)

@@ -34,9 +34,3 @@ void TCustomComboBox::keyPressEvent(QKeyEvent* e)
         choose(row);
     });
 }
-
-void TCustomComboBox::showEvent(QShowEvent* e)
-{
-    QComboBox::showEvent(e);
-    guard::run([this] { createWindow(); });
-}

@@ -18,11 +18,8 @@ public:
 protected:
     // The user chose `row` (already the current one). Errors propagate.
     virtual void choose(int row) = 0;
-    // Builds the rows the first time the window shows.
-    virtual void createWindow() = 0;
 
     void keyPressEvent(QKeyEvent* e) override;
-    void showEvent(QShowEvent* e) override;
 
 private:
     TypeAhead m_typeAhead;

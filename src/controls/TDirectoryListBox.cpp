@@ -1,5 +1,6 @@
 #include "controls/TDirectoryListBox.h"
 
+#include "controls/EnterDirectory.h"
 #include "controls/MinimizeName.h"
 #include "controls/StockGlyph.h"
 #include "controls/TFileListBox.h"
@@ -12,24 +13,12 @@
 #include <QMouseEvent>
 #include <QStyle>
 
-TDirectoryListBox::TDirectoryListBox(QWidget* parent) : TCustomListBox(16, 8, parent)
+TDirectoryListBox::TDirectoryListBox(QWidget* parent)
+    : TCustomListBox(16, 8, parent),
+      m_listing(this, [this] { buildRows(m_directory, fs::listSubdirectories(m_directory)); })
 {
     rowModel().setGlyphs({stockGlyph(QStyle::SP_DirOpenIcon, this), stockGlyph(QStyle::SP_DirClosedIcon, this)});
     m_directory = fs::currentDirectory();
-}
-
-void TDirectoryListBox::createWindow()
-{
-    if (m_created)
-        return;
-    m_created = true;
-    buildRows(m_directory, fs::listSubdirectories(m_directory));
-}
-
-void TDirectoryListBox::showEvent(QShowEvent* e)
-{
-    TCustomListBox::showEvent(e);
-    guard::run([this] { createWindow(); });
 }
 
 void TDirectoryListBox::buildRows(const QByteArray& directory, const std::vector<QByteArray>& subdirectories)
@@ -68,7 +57,7 @@ void TDirectoryListBox::setDirectory(const QByteArray& directory)
 {
     const std::vector<QByteArray> subdirectories = fs::listSubdirectories(directory);
     m_directory = directory;
-    if (m_created)
+    if (m_listing.created())
         buildRows(directory, subdirectories);
     emit directoryTaken();
     if (m_fileList)
@@ -81,21 +70,14 @@ void TDirectoryListBox::OpenCurrent()
     const QByteArray target = rowPath(ItemIndex());
     if (target.isEmpty() || target == m_directory)
         return;
-    fs::setCurrentDirectory(target);
     QByteArray reported;
     std::vector<QByteArray> subdirectories;
-    try {
-        reported = fs::currentDirectory();
-        subdirectories = fs::listSubdirectories(reported);
-    } catch (...) {
-        try {
-            fs::setCurrentDirectory(m_directory);
-        } catch (...) {
-        }
-        throw;
-    }
+    enterDirectory(target, m_directory, [&](const QByteArray& entered) {
+        subdirectories = fs::listSubdirectories(entered);
+        reported = entered;
+    });
     m_directory = reported;
-    m_created = true;
+    m_listing.markCreated();
     buildRows(reported, subdirectories);
     emit directoryTaken();
     if (m_fileList)

@@ -3,6 +3,7 @@
 // current directory (highlighted) and its visible subdirectories. A
 // double-click or Enter opens the highlighted row; the file list and the path
 // label follow.
+#include "controls/FirstListing.h"
 #include "controls/TCustomListBox.h"
 
 #include <QByteArray>
@@ -37,13 +38,11 @@ signals:
     void directoryTaken();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     enum Glyph { OpenFolder, ClosedFolder };
-    void createWindow();
     void buildRows(const QByteArray& directory, const std::vector<QByteArray>& subdirectories);
     void showLabel();
 
@@ -51,5 +50,5 @@ private:
     std::vector<QByteArray> m_paths;   // in step with the rows
     TFileListBox* m_fileList = nullptr;
     QLabel* m_dirLabel = nullptr;
-    bool m_created = false;
+    FirstListing m_listing;
 };

@@ -1,5 +1,6 @@
 #include "controls/TDriveComboBox.h"
 
+#include "controls/EnterDirectory.h"
 #include "controls/StockGlyph.h"
 #include "controls/TDirectoryListBox.h"
 #include "platform/Guard.h"
@@ -8,15 +9,13 @@
 #include <QStyle>
 
 TDriveComboBox::TDriveComboBox(QWidget* parent)
-    : TCustomComboBox(parent), m_source(&fs::systemDrives), m_startDirectory(fs::currentDirectory())
+    : TCustomComboBox(parent), m_source(&fs::systemDrives), m_startDirectory(fs::currentDirectory()),
+      m_listing(this, [this] { listDrives(); })
 {
 }
 
-void TDriveComboBox::createWindow()
+void TDriveComboBox::listDrives()
 {
-    if (m_created)
-        return;
-    m_created = true;
     m_drives = m_source ? m_source() : std::vector<fs::Drive>{};
     for (const fs::Drive& d : m_drives) {
         QStyle::StandardPixmap glyph = QStyle::SP_DriveHDIcon;
@@ -92,15 +91,8 @@ void TDriveComboBox::setDrive(const QByteArray& mountPoint)
     setCurrentIndex(rowOf(mountPoint));
     if (!m_dirList || fs::driveOfPath(m_drives, m_dirList->Directory()) == mountPoint)
         return;
-    fs::setCurrentDirectory(mountPoint);
-    try {
-        m_dirList->setDirectory(fs::currentDirectory());
-    } catch (...) {
-        // The lists stay where they were, and so does the working directory.
-        try {
-            fs::setCurrentDirectory(m_dirList->Directory());
-        } catch (...) {
-        }
-        throw;
-    }
+    // On failure the lists stay where they were, and so does the working
+    // directory.
+    enterDirectory(mountPoint, m_dirList->Directory(),
+                   [this](const QByteArray& entered) { m_dirList->setDirectory(entered); });
 }

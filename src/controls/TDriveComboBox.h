@@ -4,6 +4,7 @@
 // point, unless the list already shows a directory on it. When the directory
 // list goes into another volume by itself (a mount point is a folder like any
 // other), the selector follows it there without reading anything.
+#include "controls/FirstListing.h"
 #include "controls/TCustomComboBox.h"
 #include "platform/filesystem/Drives.h"
 
@@ -37,12 +38,15 @@ public:
     void setDirList(TDirectoryListBox* dirList);
 
     const std::vector<fs::Drive>& drives() const { return m_drives; }
-    void createWindow() override;
+    // The first listing, unless the window exists (it is made at the first
+    // showing otherwise).
+    void createWindow() { m_listing.create(); }
 
 protected:
     void choose(int row) override;
 
 private:
+    void listDrives();
     int rowOf(const QByteArray& mountPoint) const;
     void followDirList();
 
@@ -52,5 +56,5 @@ private:
     QByteArray m_listsDrive;   // the volume of the directory list's directory
     QByteArray m_startDirectory;
     QPointer<TDirectoryListBox> m_dirList;
-    bool m_created = false;
+    FirstListing m_listing;
 };

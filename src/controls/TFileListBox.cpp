@@ -1,6 +1,5 @@
 #include "controls/TFileListBox.h"
 
-#include "platform/Guard.h"
 #include "platform/filesystem/DirectorySearch.h"
 #include "platform/filesystem/FileListing.h"
 #include "platform/filesystem/WorkingDirectory.h"
@@ -9,7 +8,8 @@
 
 #include <utility>
 
-TFileListBox::TFileListBox(QWidget* parent) : TCustomListBox(13, 0, parent)
+TFileListBox::TFileListBox(QWidget* parent)
+    : TCustomListBox(13, 0, parent), m_listing(this, [this] { readFileNames(); })
 {
     m_directory = fs::currentDirectory();
 }
@@ -19,8 +19,7 @@ void TFileListBox::setMask(const QString& mask)
     if (mask == m_mask)
         return;
     m_mask = mask;
-    if (m_created)
-        readFileNames();
+    m_listing.relist();
 }
 
 void TFileListBox::setFileType(int fileType)
@@ -28,8 +27,7 @@ void TFileListBox::setFileType(int fileType)
     if (fileType == m_fileType)
         return;
     m_fileType = fileType;
-    if (m_created)
-        readFileNames();
+    m_listing.relist();
 }
 
 void TFileListBox::setDirectory(const QByteArray& directory)
@@ -38,10 +36,8 @@ void TFileListBox::setDirectory(const QByteArray& directory)
     if (directory == m_directory)
         return;
     const QByteArray previous = std::exchange(m_directory, directory);
-    if (!m_created)
-        return;
     try {
-        readFileNames();
+        m_listing.relist();
     } catch (...) {
         // The rows stay, and so does the directory they belong to.
         m_directory = previous;
@@ -52,28 +48,14 @@ void TFileListBox::setDirectory(const QByteArray& directory)
 void TFileListBox::setFileEdit(QLineEdit* edit)
 {
     m_fileEdit = edit;
-    createWindow();
+    m_listing.create();
     if (m_fileEdit)
         change();
 }
 
-void TFileListBox::createWindow()
-{
-    if (m_created)
-        return;
-    m_created = true;
-    readFileNames();
-}
-
-void TFileListBox::showEvent(QShowEvent* e)
-{
-    TCustomListBox::showEvent(e);
-    guard::run([this] { createWindow(); });
-}
-
 void TFileListBox::Update()
 {
-    m_created = true;
+    m_listing.markCreated();
     readFileNames();
 }
 

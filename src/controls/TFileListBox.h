@@ -2,6 +2,7 @@
 // The file list: the entries of its directory that match its mask, in
 // alphabetical order, directories as "[name]". Selecting a row fires OnClick;
 // only after the handler has returned normally does FileEdit show the row.
+#include "controls/FirstListing.h"
 #include "controls/TCustomListBox.h"
 #include "platform/filesystem/DirectorySearch.h"
 
@@ -57,10 +58,8 @@ public:
 
 protected:
     void Click() override;
-    void showEvent(QShowEvent* e) override;
 
 private:
-    void createWindow();
     void readFileNames();
     void change();
 
@@ -70,5 +69,5 @@ private:
     QLineEdit* m_fileEdit = nullptr;
     std::vector<QByteArray> m_rowBytes;
     int m_lastIndex = -1;
-    bool m_created = false;
+    FirstListing m_listing;
 };

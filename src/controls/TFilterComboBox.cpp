@@ -2,21 +2,14 @@
 
 #include "controls/TFileListBox.h"
 
-TFilterComboBox::TFilterComboBox(QWidget* parent) : TCustomComboBox(parent) {}
+TFilterComboBox::TFilterComboBox(QWidget* parent) : TCustomComboBox(parent), m_listing(this, [this] { buildRows(); })
+{
+}
 
 void TFilterComboBox::setFilter(const QString& filter)
 {
     m_filter = filter;
-    if (m_created)
-        buildRows();
-}
-
-void TFilterComboBox::createWindow()
-{
-    if (m_created)
-        return;
-    m_created = true;
-    buildRows();
+    m_listing.relist();
 }
 
 void TFilterComboBox::buildRows()

@@ -1,6 +1,7 @@
 #pragma once
 // The file-type selector: the descriptions of Filter ("description|mask|..."),
 // each with its mask. Choosing a row gives the file list that mask.
+#include "controls/FirstListing.h"
 #include "controls/TCustomComboBox.h"
 
 #include <QStringList>
@@ -23,7 +24,9 @@ public:
     QString Mask() const;
     const QStringList& masks() const { return m_masks; }
 
-    void createWindow() override;
+    // The first listing, unless the window exists (it is made at the first
+    // showing otherwise).
+    void createWindow() { m_listing.create(); }
 
 protected:
     void choose(int row) override;
@@ -34,5 +37,5 @@ private:
     QString m_filter;
     QStringList m_masks;
     TFileListBox* m_fileList = nullptr;
-    bool m_created = false;
+    FirstListing m_listing;
 };

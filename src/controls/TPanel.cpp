@@ -1,5 +1,6 @@
 #include "controls/TPanel.h"
 
+#include "controls/Bevel.h"
 #include "platform/Exceptions.h"
 
 #include <QPainter>
@@ -13,15 +14,7 @@ QRect drawBevel(QPainter& p, QRect r, TPanel::Bevel bevel, const QPalette& pal)
         return r;
     const QColor light = pal.color(QPalette::Light);
     const QColor dark = pal.color(QPalette::Dark);
-    const QColor topLeft = bevel == TPanel::Bevel::Raised ? light : dark;
-    const QColor bottomRight = bevel == TPanel::Bevel::Raised ? dark : light;
-    p.setPen(topLeft);
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(bottomRight);
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
-    return r.adjusted(1, 1, -1, -1);
+    return bevel == TPanel::Bevel::Raised ? drawEdge(p, r, light, dark) : drawEdge(p, r, dark, light);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "controls/TPopupMenu.h"
 
+#include "controls/ColorKey.h"
 #include "platform/BuiltinImage.h"
 #include "platform/Guard.h"
 #include "platform/KeyPlaces.h"
@@ -113,16 +114,9 @@ QImage menuGlyph(const QImage& picture)
     constexpr int Box = 16;
     if (picture.isNull())
         return {};
-    QImage source = picture.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = source.pixel(0, source.height() - 1) & RGB_MASK;
-    for (int y = 0; y < source.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(source.scanLine(y));
-        for (int x = 0; x < source.width(); ++x) {
-            if ((row[x] & RGB_MASK) == key)
-                row[x] = 0;
-        }
-    }
-    source = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The bottom-left pixel is the picture's background colour.
+    const QImage source = withColorKey(picture, picture.pixel(0, picture.height() - 1))
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (source.width() > Box || source.height() > Box)
         return source.scaled(Box, Box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QImage glyph(Box, Box, QImage::Format_ARGB32_Premultiplied);

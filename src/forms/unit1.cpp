@@ -4,6 +4,7 @@
 
 #include "controls/LayoutData.h"
 #include "controls/Percentage.h"
+#include "controls/SystemColors.h"
 #include "controls/Timers.h"
 #include "forms/unit3.h"
 #include "platform/Guard.h"
@@ -159,4 +160,13 @@ void TForm1::N3Click()
 void TForm1::N2Click()
 {
     close();
+}
+
+void TForm1::InformationViewed()
+{
+    m_ui->SpeedButton1->setVisible(false);
+    m_ui->SpeedButton2->setVisible(true);
+    m_ui->SpeedButton2->setCaption(QStringLiteral("Вихід"));
+    setTextColor(m_ui->SpeedButton2, clMaroon);
+    m_ui->Label2->setVisible(true);
 }

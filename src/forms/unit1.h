@@ -33,6 +33,9 @@ public:
     void START1Click();
     void N3Click();
     void N2Click();
+    // The about window's information was viewed: "Автор" gives way to the
+    // exit button and the label.
+    void InformationViewed();
 
 private:
     void bindEvents();

@@ -1,12 +1,9 @@
 #include "forms/unit3.h"
 
-#include "ui_unit1.h"
 #include "ui_unit3.h"
 
 #include "controls/LayoutData.h"
-#include "controls/SystemColors.h"
 #include "forms/unit1.h"
-#include "platform/Exceptions.h"
 #include "platform/X11.h"
 
 #include <QCoreApplication>
@@ -21,21 +18,6 @@
 
 TAboutBox1* AboutBox1 = nullptr;
 
-namespace {
-
-void setFontColor(QWidget* w, const QColor& color)
-{
-    QPalette pal = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::WindowText, color);
-        pal.setColor(group, QPalette::ButtonText, color);
-        pal.setColor(group, QPalette::Text, color);
-    }
-    w->setPalette(pal);
-}
-
-} // namespace
-
 TAboutBox1::TAboutBox1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TAboutBox1>())
 {
     m_ui->setupUi(this);
@@ -49,6 +31,9 @@ TAboutBox1::TAboutBox1(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
         if (child != m_ui->Calendar1 && !m_ui->Calendar1->isAncestorOf(child))
             child->installEventFilter(this);
     }
+    // The main window, created first, answers the viewed information.
+    if (Form1)
+        connect(this, &TAboutBox1::informationViewed, Form1, &TForm1::InformationViewed);
 }
 
 TAboutBox1::~TAboutBox1() = default;
@@ -135,13 +120,6 @@ void TAboutBox1::hideEvent(QHideEvent* e)
 
 void TAboutBox1::SpeedButton1Click()
 {
-    if (!Form1)
-        throw EInvalidOperation(QStringLiteral("The main window does not exist"));
     close();
-    Ui::TForm1& main = Form1->ui();
-    main.SpeedButton1->setVisible(false);
-    main.SpeedButton2->setVisible(true);
-    main.SpeedButton2->setCaption(QStringLiteral("Вихід"));
-    setFontColor(main.SpeedButton2, clMaroon);
-    main.Label2->setVisible(true);
+    emit informationViewed();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // TAboutBox1, the about window: product, version, author, picture, calendar.
-// Its "Закрити" button hides it and switches the main window into its
-// information-viewed state.
+// Its "Закрити" button hides it and tells that the information was viewed;
+// the main window answers with its own change.
 #include <QWidget>
 
 #include <memory>
@@ -24,6 +24,10 @@ public:
 
     // Event handlers.
     void SpeedButton1Click();
+
+signals:
+    // "Закрити" was pressed: the window is hidden and the information viewed.
+    void informationViewed();
 
 protected:
     void changeEvent(QEvent* e) override;
