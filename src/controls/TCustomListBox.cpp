@@ -9,10 +9,11 @@
 #include <algorithm>
 
 TCustomListBox::TCustomListBox(int itemHeight, int indentStep, QWidget* parent)
-    : QListView(parent), m_model(new RowModel(this)), m_indentStep(indentStep)
+    : QListView(parent), m_model(new RowModel(this)), m_rows(new RowDelegate(itemHeight, indentStep, this)),
+      m_indentStep(indentStep)
 {
     setModel(m_model);
-    setItemDelegate(new RowDelegate(itemHeight, indentStep, this));
+    setItemDelegate(m_rows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
@@ -49,6 +50,20 @@ void TCustomListBox::setItemIndex(int index)
     const QModelIndex i = m_model->index(index);
     selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
     scrollTo(i);
+}
+
+int TCustomListBox::ItemHeight() const
+{
+    return m_rows->itemHeight();
+}
+
+void TCustomListBox::setItemHeight(int height)
+{
+    if (height == m_rows->itemHeight())
+        return;
+    m_rows->setItemHeight(height);
+    // The view measures its rows of one size anew when it lays them out.
+    scheduleDelayedItemsLayout();
 }
 
 void TCustomListBox::setRows(std::vector<RowModel::Row> rows)

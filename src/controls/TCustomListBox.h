@@ -10,8 +10,12 @@
 
 #include <functional>
 
+class RowDelegate;
+
 class TCustomListBox : public QListView {
     Q_OBJECT
+    // The height of every row in pixels; the layout scales it with the rest.
+    Q_PROPERTY(int ItemHeight READ ItemHeight WRITE setItemHeight)
 public:
     TCustomListBox(int itemHeight, int indentStep, QWidget* parent);
 
@@ -20,6 +24,8 @@ public:
     // The selected row, -1 for none. Setting it fires no event.
     int ItemIndex() const;
     void setItemIndex(int index);
+    int ItemHeight() const;
+    void setItemHeight(int height);
 
     TypeAhead& typeAhead() { return m_typeAhead; }
 
@@ -48,6 +54,7 @@ private:
     void typed(const QString& prefix);
 
     RowModel* m_model;
+    RowDelegate* m_rows;
     const int m_indentStep;
     TypeAhead m_typeAhead;
     bool m_movingCursor = false;
