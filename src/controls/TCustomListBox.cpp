@@ -171,7 +171,11 @@ void TCustomListBox::mousePressEvent(QMouseEvent* e)
     guard::run([&] {
         const int before = ItemIndex();
         QListView::mousePressEvent(e);
-        if (ItemIndex() != before)
+        // A click on the row already selected counts as choosing it again
+        // (a file that ended or failed plays once more). The second click
+        // of a double-click comes as a double-click, not as a press.
+        const int after = ItemIndex();
+        if (after != before || (after >= 0 && indexAt(e->position().toPoint()).row() == after))
             Click();
     });
 }

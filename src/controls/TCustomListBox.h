@@ -2,7 +2,8 @@
 // What the file list and the directory list share: rows in a RowModel, single
 // selection that the user cannot clear, type-ahead, and a click event that
 // fires for each change of the selection the user makes with the mouse or the
-// navigation keys, and for every type-ahead key that selects a row.
+// navigation keys, for a click on the row already selected, and for every
+// type-ahead key that selects a row.
 #include "controls/RowModel.h"
 #include "controls/TypeAhead.h"
 
