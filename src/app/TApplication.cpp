@@ -1,6 +1,7 @@
 #include "app/TApplication.h"
 
 #include "app/ErrorText.h"
+#include "app/MinimizeTogether.h"
 #include "controls/CancelMode.h"
 #include "controls/SystemColors.h"
 #include "platform/EndSignals.h"
@@ -204,6 +205,13 @@ bool TApplication::createForm(void* place, const std::function<QWidget*()>& crea
     if (!m_mainForm) {
         m_mainForm = form;
         form->setAttribute(Qt::WA_QuitOnClose, true);
+        new MinimizeTogether(form, [this, form] {
+            std::vector<QWidget*> others;
+            for (QWidget* w : m_forms)
+                if (w != form)
+                    others.push_back(w);
+            return others;
+        });
     } else {
         // Closing any other window only hides it.
         form->setAttribute(Qt::WA_QuitOnClose, false);

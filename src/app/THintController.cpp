@@ -100,7 +100,9 @@ bool THintController::eventFilter(QObject* watched, QEvent* event)
                 m_restTimer.start(m_pause);
             }
         } else if (w && !m_shown && w != m_spent) {
-            m_restTimer.start(m_pause);
+            // A move restarts the rest, which is none while a hint is
+            // current: the Enter of a widget is followed by moves over it.
+            m_restTimer.start(m_current ? 0 : m_pause);
         }
         break;
     }

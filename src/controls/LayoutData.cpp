@@ -163,6 +163,9 @@ void applyLayoutData(QWidget* form)
             const QRect g = w->geometry();
             const int left = scaled(g.x()), top = scaled(g.y());
             w->setGeometry(left, top, scaled(g.x() + g.width()) - left, scaled(g.y() + g.height()) - top);
+            // Row heights are sizes in the window font's measure too.
+            if (const QVariant rows = w->property("ItemHeight"); rows.isValid())
+                w->setProperty("ItemHeight", scaled(rows.toInt()));
         }
     }
     applyColors(form);

@@ -39,6 +39,8 @@ public:
     {
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    int itemHeight() const { return m_itemHeight; }
+    void setItemHeight(int height) { m_itemHeight = height; }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

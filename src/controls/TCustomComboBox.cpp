@@ -2,6 +2,7 @@
 
 #include "platform/Guard.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 
 TCustomComboBox::TCustomComboBox(QWidget* parent) : QComboBox(parent)
@@ -33,4 +34,18 @@ void TCustomComboBox::keyPressEvent(QKeyEvent* e)
         setCurrentIndex(row);
         choose(row);
     });
+}
+
+void TCustomComboBox::showPopup()
+{
+    // The open list is a window of its own, which the style gives a menu's
+    // colours, and its rows are drawn as menu entries in the colours the view
+    // itself names. Both take the selector's instead, as the list boxes
+    // beside it do: the background is the selector's field colour.
+    QPalette colours = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        colours.setColor(group, QPalette::Window, colours.color(group, QPalette::Base));
+    view()->window()->setPalette(colours);
+    view()->setPalette(colours);
+    QComboBox::showPopup();
 }

@@ -14,6 +14,7 @@ public:
 
     int ItemIndex() const { return currentIndex(); }
     TypeAhead& typeAhead() { return m_typeAhead; }
+    void showPopup() override;
 
 protected:
     // The user chose `row` (already the current one). Errors propagate.

@@ -9,10 +9,11 @@
 #include <algorithm>
 
 TCustomListBox::TCustomListBox(int itemHeight, int indentStep, QWidget* parent)
-    : QListView(parent), m_model(new RowModel(this)), m_indentStep(indentStep)
+    : QListView(parent), m_model(new RowModel(this)), m_rows(new RowDelegate(itemHeight, indentStep, this)),
+      m_indentStep(indentStep)
 {
     setModel(m_model);
-    setItemDelegate(new RowDelegate(itemHeight, indentStep, this));
+    setItemDelegate(m_rows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
@@ -49,6 +50,20 @@ void TCustomListBox::setItemIndex(int index)
     const QModelIndex i = m_model->index(index);
     selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
     scrollTo(i);
+}
+
+int TCustomListBox::ItemHeight() const
+{
+    return m_rows->itemHeight();
+}
+
+void TCustomListBox::setItemHeight(int height)
+{
+    if (height == m_rows->itemHeight())
+        return;
+    m_rows->setItemHeight(height);
+    // The view measures its rows of one size anew when it lays them out.
+    scheduleDelayedItemsLayout();
 }
 
 void TCustomListBox::setRows(std::vector<RowModel::Row> rows)
@@ -156,7 +171,11 @@ void TCustomListBox::mousePressEvent(QMouseEvent* e)
     guard::run([&] {
         const int before = ItemIndex();
         QListView::mousePressEvent(e);
-        if (ItemIndex() != before)
+        // A click on the row already selected counts as choosing it again
+        // (a file that ended or failed plays once more). The second click
+        // of a double-click comes as a double-click, not as a press.
+        const int after = ItemIndex();
+        if (after != before || (after >= 0 && indexAt(e->position().toPoint()).row() == after))
             Click();
     });
 }

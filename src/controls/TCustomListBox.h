@@ -2,7 +2,8 @@
 // What the file list and the directory list share: rows in a RowModel, single
 // selection that the user cannot clear, type-ahead, and a click event that
 // fires for each change of the selection the user makes with the mouse or the
-// navigation keys, and for every type-ahead key that selects a row.
+// navigation keys, for a click on the row already selected, and for every
+// type-ahead key that selects a row.
 #include "controls/RowModel.h"
 #include "controls/TypeAhead.h"
 
@@ -10,8 +11,12 @@
 
 #include <functional>
 
+class RowDelegate;
+
 class TCustomListBox : public QListView {
     Q_OBJECT
+    // The height of every row in pixels; the layout scales it with the rest.
+    Q_PROPERTY(int ItemHeight READ ItemHeight WRITE setItemHeight)
 public:
     TCustomListBox(int itemHeight, int indentStep, QWidget* parent);
 
@@ -20,6 +25,8 @@ public:
     // The selected row, -1 for none. Setting it fires no event.
     int ItemIndex() const;
     void setItemIndex(int index);
+    int ItemHeight() const;
+    void setItemHeight(int height);
 
     TypeAhead& typeAhead() { return m_typeAhead; }
 
@@ -48,6 +55,7 @@ private:
     void typed(const QString& prefix);
 
     RowModel* m_model;
+    RowDelegate* m_rows;
     const int m_indentStep;
     TypeAhead m_typeAhead;
     bool m_movingCursor = false;

@@ -4,8 +4,12 @@
 #include "controls/StockGlyph.h"
 #include "controls/TDirectoryListBox.h"
 #include "platform/Guard.h"
+#include "platform/filesystem/MountWatch.h"
 #include "platform/filesystem/WorkingDirectory.h"
 
+#include <QSocketNotifier>
+
+#include <algorithm>
 #include <QStyle>
 
 TDriveComboBox::TDriveComboBox(QWidget* parent)
@@ -14,9 +18,45 @@ TDriveComboBox::TDriveComboBox(QWidget* parent)
 {
 }
 
+TDriveComboBox::~TDriveComboBox() = default;
+
 void TDriveComboBox::listDrives()
 {
     m_drives = m_source ? m_source() : std::vector<fs::Drive>{};
+    fillRows();
+    m_drive = fs::driveOfPath(m_drives, m_startDirectory);
+    m_listsDrive = m_dirList ? fs::driveOfPath(m_drives, m_dirList->Directory()) : m_drive;
+    setCurrentIndex(rowOf(m_drive));
+    if (m_mountWatch)
+        return;
+    m_mountWatch = std::make_unique<fs::MountWatch>();
+    if (m_mountWatch->descriptor() >= 0) {
+        m_mountNotices = new QSocketNotifier(m_mountWatch->descriptor(), QSocketNotifier::Exception, this);
+        connect(m_mountNotices, &QSocketNotifier::activated, this,
+                [this] { guard::run([this] { refreshDrives(); }); });
+    }
+}
+
+void TDriveComboBox::refreshDrives()
+{
+    if (!m_listing.created())
+        return;
+    std::vector<fs::Drive> drives = m_source ? m_source() : std::vector<fs::Drive>{};
+    const auto same = [](const fs::Drive& a, const fs::Drive& b) {
+        return a.mountPoint == b.mountPoint && a.type == b.type && a.text == b.text;
+    };
+    if (std::equal(drives.begin(), drives.end(), m_drives.begin(), m_drives.end(), same))
+        return;
+    m_drives = std::move(drives);
+    // The selector's drive and the lists' volume stay as they are: a drive
+    // that went shows no row until it comes back or the user chooses one.
+    clear();
+    fillRows();
+    setCurrentIndex(rowOf(m_drive));
+}
+
+void TDriveComboBox::fillRows()
+{
     for (const fs::Drive& d : m_drives) {
         QStyle::StandardPixmap glyph = QStyle::SP_DriveHDIcon;
         switch (d.type) {
@@ -34,9 +74,6 @@ void TDriveComboBox::listDrives()
         }
         addItem(stockGlyph(glyph, this), d.text);
     }
-    m_drive = fs::driveOfPath(m_drives, m_startDirectory);
-    m_listsDrive = m_dirList ? fs::driveOfPath(m_drives, m_dirList->Directory()) : m_drive;
-    setCurrentIndex(rowOf(m_drive));
 }
 
 TDirectoryListBox* TDriveComboBox::DirList() const
@@ -89,7 +126,9 @@ void TDriveComboBox::setDrive(const QByteArray& mountPoint)
         return;
     m_drive = mountPoint;
     setCurrentIndex(rowOf(mountPoint));
-    if (!m_dirList || fs::driveOfPath(m_drives, m_dirList->Directory()) == mountPoint)
+    // The volume the lists were taken to, even when it has gone from the
+    // mount table since: then any drive chosen takes them away from it.
+    if (!m_dirList || m_listsDrive == mountPoint)
         return;
     // On failure the lists stay where they were, and so does the working
     // directory.

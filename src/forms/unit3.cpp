@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -107,6 +108,15 @@ void TAboutBox1::closeEvent(QCloseEvent* e)
     // By the time the window is hidden it has already lost the activation.
     m_passActivation = isActiveWindow();
     QWidget::closeEvent(e);
+}
+
+void TAboutBox1::showEvent(QShowEvent* e)
+{
+    // The program has one task-bar entry, the main window's; this window is
+    // not yet mapped here.
+    if (!e->spontaneous())
+        x11::skipTaskbarAndPager(windowHandle());
+    QWidget::showEvent(e);
 }
 
 void TAboutBox1::hideEvent(QHideEvent* e)

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/landlock.h>
 #include <netinet/in.h>
 #include <sys/prctl.h>
@@ -127,6 +128,20 @@ bool applySeccomp()
 }
 
 } // namespace
+
+bool dropCapabilities()
+{
+    // The bounding set first: dropping from it takes CAP_SETPCAP, which goes
+    // with the other sets. The kernel answers EINVAL past its last
+    // capability; without CAP_SETPCAP (not root) each drop fails and the
+    // set stays as it is, with nothing in the other sets to use it.
+    for (int cap = 0; ::prctl(PR_CAPBSET_READ, cap, 0, 0, 0) >= 0; ++cap)
+        ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+    ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    return ::syscall(SYS_capset, &header, none) == 0;
+}
 
 SandboxState enterSandbox()
 {

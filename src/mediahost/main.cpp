@@ -63,6 +63,8 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    // Before anything is opened or any thread started.
+    mediahost::dropCapabilities();
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // A decoder crash must not leave a core file behind.
     struct rlimit noCore {0, 0};

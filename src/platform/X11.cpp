@@ -91,4 +91,22 @@ std::optional<QMargins> requestFrameExtents(QWindow* window, std::chrono::millis
     }
 }
 
+void skipTaskbarAndPager(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || xcb_connection_has_error(c))
+        return;
+    const auto id = xcb_window_t(window->winId());
+    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
+    std::vector<std::uint32_t> states = cardinals(c, id, state, XCB_ATOM_ATOM);
+    for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        const xcb_atom_t a = atom(c, name);
+        if (a != XCB_ATOM_NONE && std::find(states.begin(), states.end(), a) == states.end())
+            states.push_back(a);
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, std::uint32_t(states.size()),
+                        states.data());
+    xcb_flush(c);
+}
+
 } // namespace x11

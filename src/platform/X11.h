@@ -21,4 +21,11 @@ xcb_connection_t* connection();
 // `limit`. Nothing without such a manager or an answer.
 std::optional<QMargins> requestFrameExtents(QWindow* window, std::chrono::milliseconds limit);
 
+// Keeps `window`, a top-level window that has a native window and is not
+// mapped, out of the task bar and the pager (_NET_WM_STATE_SKIP_TASKBAR and
+// _NET_WM_STATE_SKIP_PAGER), adding to the states already asked for. The
+// manager drops the states when the window is unmapped: call it before each
+// showing. Nothing off X.
+void skipTaskbarAndPager(QWindow* window);
+
 } // namespace x11

@@ -183,6 +183,40 @@ TEST_F(Hints, KeyPressClickAndLeavingCloseTheHintAtOnce)
     }
 }
 
+TEST_F(Hints, StraightOntoAnotherHintedWidgetOpensAtOnce)
+{
+    controller.setHidePause(600000);
+    auto* second = new QWidget(&window);
+    second->setMinimumSize(100, 100);
+    second->setProperty("ShowHint", true);
+    second->setToolTip(QStringLiteral("Для вибору файла чолкніть на ньому два рази"));
+    window.layout()->addWidget(second);
+    ASSERT_TRUE(waitUntil([&] { return second->isVisible() && second->width() > 0; }));
+
+    hover(hinted);
+    ASSERT_TRUE(waitUntil([&] { return controller.shownFor() == hinted; }, kHang));
+    // The window system sends the new widget an Enter, then moves over it:
+    // neither makes the next hint wait a rest.
+    const QPoint middle = second->rect().center();
+    QCursor::setPos(second->mapToGlobal(middle));
+    QEnterEvent enter(middle, middle, second->mapToGlobal(middle));
+    QApplication::sendEvent(second, &enter);
+    EXPECT_EQ(controller.pendingOpenDelay(), 0) << "after the Enter";
+    for (int i = 0; i < 3; ++i) {
+        hover(second, i * 3);
+        EXPECT_EQ(controller.pendingOpenDelay(), 0) << "after move " << i;
+    }
+    ASSERT_TRUE(waitUntil([&] { return controller.shownFor() == second; }, kHang));
+
+    // Crossing a widget without a hint ends that: the next one rests again.
+    hover(other);
+    EXPECT_EQ(controller.pendingOpenDelay(), -1);
+    hover(hinted);
+    EXPECT_EQ(controller.pendingOpenDelay(), 500);
+    hover(hinted, 3);
+    EXPECT_EQ(controller.pendingOpenDelay(), 500);
+}
+
 // The toolkit's own tip, which it asks for at once over any widget with a
 // tip text, shows neither where hints are off nor where they are on (there
 // the hint comes after its own pause).

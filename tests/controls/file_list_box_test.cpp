@@ -120,22 +120,47 @@ TEST_F(FileList, NavigationKeysFireOncePerMoveAndEditFollowsAfterTheHandler)
     EXPECT_EQ(edit.text(), ".hidden.mp3");
 }
 
-TEST_F(FileList, MouseSelectsAndFiresOnlyOnAChange)
+TEST_F(FileList, EveryClickOnARowFiresOnceAndKeysOnlyWhenTheyMove)
 {
     create();
-    clickRow(3);
-    EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(edit.text(), "b.mp3");
-    EXPECT_EQ(list->FileName(), dir.path() + "/b.mp3");
-    clickRow(3);
-    EXPECT_EQ(clicks, 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      list->visualRect(list->model()->index(3, 0)).center());
-    EXPECT_EQ(list->ItemIndex(), 3) << "a single-selection list cannot be emptied";
-    clickRow(1);
-    EXPECT_EQ(clicks, 2);
-    EXPECT_EQ(edit.text(), "[Album.mp3]");
-    EXPECT_EQ(list->FileName(), dir.path() + "/[Album.mp3]");
+    const QString d = dir.path() + QLatin1Char('/');
+    auto at = [&](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+    // As the window system delivers a double-click: the second press comes
+    // as the double-click itself.
+    auto doubleClick = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(row));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at(row));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at(row));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int row;            // selected afterwards
+        int clicks;         // events fired so far
+        const char* edit;   // Edit1 afterwards
+    } steps[] = {
+        {"click on a row", [&] { clickRow(3); }, 3, 1, "b.mp3"},
+        // Choosing the selected row again, as a user retrying a file does.
+        {"click on the selected row", [&] { clickRow(3); }, 3, 2, "b.mp3"},
+        {"Ctrl+click on the selected row",
+         [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(3)); }, 3, 3, "b.mp3"},
+        {"click on another row", [&] { clickRow(1); }, 1, 4, "[Album.mp3]"},
+        {"double-click on another row", [&] { doubleClick(2); }, 2, 5, "A.wav"},
+        {"double-click on the selected row", [&] { doubleClick(2); }, 2, 6, "A.wav"},
+        {"End, which moves", [&] { key(Qt::Key_End); }, 4, 7, "c.mid"},
+        {"End again, which does not", [&] { key(Qt::Key_End); }, 4, 7, "c.mid"},
+        {"Down at the end", [&] { key(Qt::Key_Down); }, 4, 7, "c.mid"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(list->ItemIndex(), step.row) << "a single-selection list cannot be emptied";
+        EXPECT_EQ(clicks, step.clicks);
+        EXPECT_EQ(edit.text(), QString::fromLatin1(step.edit));
+        EXPECT_EQ(list->FileName(), d + QString::fromLatin1(step.edit));
+        if (!namesAtClick.isEmpty())
+            EXPECT_EQ(namesAtClick.back(), list->FileName()) << "the handler saw the new selection";
+    }
 }
 
 TEST_F(FileList, OnlyTheLeftButtonOnARowChangesTheSelection)

@@ -1,6 +1,8 @@
 // The layout reader: pixel fonts, colours by name, anchoring, and the scaling
 // rule when the window font does not measure the design text height.
 #include "controls/LayoutData.h"
+#include "controls/TDirectoryListBox.h"
+#include "controls/TFileListBox.h"
 #include "platform/FontCopies.h"
 #include "support/TestSupport.h"
 
@@ -10,6 +12,7 @@
 #include <QFontMetrics>
 #include <cmath>
 #include <QLabel>
+#include <QTest>
 
 namespace {
 
@@ -124,6 +127,38 @@ TEST(LayoutData, LargerWindowFontScalesEveryDeclaredWidgetAndOwnFonts)
     // A widget inside a panel scales too, relative to its parent.
     EXPECT_EQ(f.inner->geometry(), QRect(QPoint(s(13), s(26)), QPoint(s(53) - 1, s(39) - 1)));
     EXPECT_EQ(f.inner->font().pixelSize(), s(11));
+}
+
+TEST(LayoutData, ListRowsScaleWithTheWindowFont)
+{
+    // 11 px measures the design height; 17 px is the window font at 144 dpi.
+    for (int windowFontPx : {11, 17, 22}) {
+        SCOPED_TRACE(windowFontPx);
+        Form f(windowFontPx);
+        auto* files = new TFileListBox(&f.window);
+        files->setObjectName("FileListBox1");
+        files->setMask(QStringLiteral("*"));
+        files->setGeometry(0, 0, 100, 80);
+        auto* dirs = new TDirectoryListBox(&f.window);
+        dirs->setObjectName("DirectoryListBox1");
+        dirs->setGeometry(100, 0, 100, 80);
+        // Rows listed before the layout is applied are measured again.
+        f.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+        applyLayoutData(&f.window);
+        const double k = double(QFontMetrics(f.window.font()).height()) / 13;
+        const struct {
+            TCustomListBox* list;
+            int designHeight;
+        } lists[] = {{files, 13}, {dirs, 16}};
+        for (const auto& l : lists) {
+            SCOPED_TRACE(l.list->objectName().toStdString());
+            const int expected = int(std::lround(l.designHeight * k));
+            EXPECT_EQ(l.list->ItemHeight(), expected);
+            ASSERT_GT(l.list->Count(), 0);
+            EXPECT_EQ(l.list->visualRect(l.list->model()->index(0, 0)).height(), expected);
+        }
+    }
 }
 
 TEST(LayoutData, AnotherDensityScalesTheWindowFontAndThroughItEverythingElse)

@@ -4,6 +4,7 @@
 #include "controls/TDriveComboBox.h"
 #include "controls/TFileListBox.h"
 #include "controls/TFilterComboBox.h"
+#include "platform/filesystem/MountWatch.h"
 #include "platform/filesystem/WorkingDirectory.h"
 #include "support/FsTestSupport.h"
 #include "support/TestSupport.h"
@@ -15,6 +16,11 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
 
 using namespace testing_support;
 
@@ -203,6 +209,120 @@ TEST_F(DriveSelector, KeysChooseTooAndBackspaceOnlyShortensThePrefix)
     QTest::keyClick(drives.get(), Qt::Key_Backspace);
     EXPECT_EQ(drives->Drive(), "/");
     EXPECT_FALSE(drives->view()->isVisible()) << "typing never opens the drop-down";
+}
+
+// The mount table changes while the program runs; the source hands out
+// whatever `table` holds at the time.
+class ChangingMounts : public DriveSelector {
+protected:
+    void SetUp() override
+    {
+        DriveSelector::SetUp();
+        volC = bytesOf(tmp.dir(QStringLiteral("VolC")));
+        table = drives->drives();
+        drives->setDriveSource([this] { return table; });
+    }
+    std::vector<QByteArray> mountPoints()
+    {
+        std::vector<QByteArray> points;
+        for (int i = 0; i < drives->count(); ++i) {
+            EXPECT_EQ(drives->itemText(i), drives->drives()[size_t(i)].text) << i;
+            points.push_back(drives->drives()[size_t(i)].mountPoint);
+        }
+        return points;
+    }
+    QByteArray selected()
+    {
+        const int row = drives->ItemIndex();
+        return row < 0 ? QByteArray() : drives->drives()[size_t(row)].mountPoint;
+    }
+    void remove(const QByteArray& point)
+    {
+        std::erase_if(table, [&](const fs::Drive& d) { return d.mountPoint == point; });
+    }
+
+    QByteArray volC;
+    std::vector<fs::Drive> table;
+};
+
+TEST_F(ChangingMounts, RowsFollowTheTableWhileTheSelectorAndTheListsStay)
+{
+    files->setItemIndex(1);
+    const fs::Drive c{volC, fs::DriveType::Removable, QString::fromUtf8(volC)};
+    const fs::Drive a = table[2];
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::vector<QByteArray> rows;
+        QByteArray selected;   // empty: no row
+    } steps[] = {
+        {"no change", [] {}, {"/", gone, volA, volB}, volA},
+        {"a volume mounted", [&] { table.push_back(c); }, {"/", gone, volA, volB, volC}, volA},
+        {"another unmounted", [&] { remove(volB); }, {"/", gone, volA, volC}, volA},
+        // The volume the lists are on: its row goes, the lists stay on it.
+        {"the lists' volume unmounted", [&] { remove(volA); }, {"/", gone, volC}, ""},
+        {"it is mounted again", [&] { table.insert(table.begin() + 2, a); }, {"/", gone, volA, volC}, volA},
+        {"it goes again", [&] { remove(volA); }, {"/", gone, volC}, ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        drives->refreshDrives();
+        EXPECT_EQ(mountPoints(), step.rows);
+        EXPECT_EQ(selected(), step.selected);
+        EXPECT_EQ(drives->Drive(), volA) << "the selector keeps its drive";
+        EXPECT_EQ(dirs->Directory(), volA + "/sub");
+        EXPECT_EQ(files->Directory(), volA + "/sub");
+        EXPECT_EQ(files->ItemIndex(), 1) << "no new listing";
+        EXPECT_EQ(fs::currentDirectory(), volA + "/sub");
+    }
+
+    // Until the user chooses a drive: even the one whose mount point now
+    // holds the lists' folder takes them to its root.
+    choose("/");
+    EXPECT_EQ(drives->Drive(), "/");
+    EXPECT_EQ(selected(), "/");
+    EXPECT_EQ(dirs->Directory(), "/");
+    EXPECT_EQ(fs::currentDirectory(), "/");
+}
+
+// A real volume mounted and unmounted while the selector shows the system's
+// drives. Root only; the tmpfs volume is a RAM disk row.
+TEST(SystemMounts, AVolumeMountedWhileTheProgramRunsAppearsAndGoesAgain)
+{
+    TempDir tmp;
+    const QByteArray point = bytesOf(tmp.dir(QStringLiteral("Stick")));
+    fs::MountWatch watch;
+    ASSERT_GE(watch.descriptor(), 0);
+    watch.takeChange();
+    TDriveComboBox drives;
+    drives.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&drives));
+    const QByteArray drive = drives.Drive();
+    const int row = drives.ItemIndex();
+    auto hasRow = [&] {
+        for (const fs::Drive& d : drives.drives())
+            if (d.mountPoint == point)
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(hasRow());
+    if (::mount("sonvel-test", point.constData(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64k") != 0)
+        GTEST_SKIP() << "mount not permitted here: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray point;
+        ~Unmount() { ::umount2(point.constData(), MNT_DETACH); }
+    } unmount{point};
+    EXPECT_TRUE(watch.takeChange()) << "no notice of the mount";
+    EXPECT_FALSE(watch.takeChange()) << "a notice is taken once";
+    EXPECT_TRUE(waitUntil(hasRow)) << "the new volume did not appear";
+    EXPECT_EQ(drives.Drive(), drive);
+    EXPECT_EQ(drives.ItemIndex() >= 0 ? drives.drives()[size_t(drives.ItemIndex())].mountPoint : QByteArray(), drive)
+        << "was row " << row;
+    ASSERT_EQ(::umount2(point.constData(), 0), 0) << std::strerror(errno);
+    EXPECT_TRUE(watch.takeChange()) << "no notice of the unmount";
+    EXPECT_TRUE(waitUntil([&] { return !hasRow(); })) << "the volume did not go";
+    EXPECT_EQ(drives.Drive(), drive);
 }
 
 class FilterSelector : public Browser {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
@@ -351,6 +352,30 @@ TEST_F(MainWindowLayout, RenderedFacesShowTheirColours)
         for (int x = 0; x < picture.width(); ++x)
             same += (onWindow.pixel(x, y) & RGB_MASK) == (picture.pixel(x, y) & RGB_MASK);
     EXPECT_GT(same, picture.width() * picture.height() / 2);
+}
+
+TEST_F(MainWindowLayout, OpenSelectorListsShowTheSelectorsColour)
+{
+    // The open list is a window of its own; the style gives it a menu's
+    // colours unless the selector passes its own on.
+    const QColor silver(192, 192, 192);
+    ASSERT_TRUE(shown());
+    auto& ui = form->ui();
+    for (QComboBox* selector : {static_cast<QComboBox*>(ui.DriveComboBox1),
+                                static_cast<QComboBox*>(ui.FilterComboBox1)}) {
+        SCOPED_TRACE(selector->objectName().toStdString());
+        // No row is current, so none is highlighted: a one-row list would
+        // be all highlight.
+        const int row = selector->currentIndex();
+        selector->setCurrentIndex(-1);
+        selector->showPopup();
+        QWidget* list = selector->view()->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+        EXPECT_EQ(rgbOf(dominantColour(list->grab().toImage())), rgbOf(silver));
+        selector->hidePopup();
+        ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
+        selector->setCurrentIndex(row);
+    }
 }
 
 struct GaugeColours {

@@ -238,3 +238,29 @@ TEST_F(Playback, SelectingAnotherFileStartsItFromTheBeginning)
     EXPECT_TRUE(waitUntil([&] { return ui().Gauge1->Progress() < 40; }, 60s));
     EXPECT_TRUE(waitUntil([&] { return ui().Gauge1->Progress() == 100; }, 60s));
 }
+
+TEST_F(Playback, ClickingTheSelectedRowPlaysItsFileAgain)
+{
+    // After the file has played to its end.
+    EXPECT_TRUE(select(QStringLiteral("tone.wav")).empty());
+    ASSERT_TRUE(waitUntil([&] { return indicators() == std::array<int, 4>{100, 100, 100, 100}; }, 60s));
+    const auto endedDevice = player().DeviceID();
+    EXPECT_TRUE(select(QStringLiteral("tone.wav")).empty());
+    EXPECT_NE(player().DeviceID(), endedDevice) << "no new device opened";
+    EXPECT_TRUE(waitUntil([&] { return ui().Gauge1->Progress() < 100; }, 60s)) << "not played again";
+    EXPECT_EQ(ui().Edit1->text(), QStringLiteral("tone.wav"));
+
+    // After it failed and the user mended it.
+    const auto boxes = select(QStringLiteral("gone.wav"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(player().DeviceID(), 0);
+    EXPECT_EQ(ui().Edit1->text(), QStringLiteral("tone.wav")) << "a failed selection leaves the edit box";
+    QFile mended(dir.path() + QStringLiteral("/gone.wav"));
+    ASSERT_TRUE(mended.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    mended.write(toneWav(2));
+    mended.close();
+    EXPECT_TRUE(select(QStringLiteral("gone.wav")).empty());
+    EXPECT_NE(player().DeviceID(), 0);
+    EXPECT_EQ(ui().Edit1->text(), QStringLiteral("gone.wav"));
+    EXPECT_TRUE(waitUntil([&] { return ui().Gauge1->Progress() == 100; }, 60s));
+}

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 
 #include <cerrno>
@@ -49,6 +50,58 @@ TEST(Sandbox, TheHostRunsWithNoNewPrivilegesAndASeccompFilter)
     EXPECT_EQ(procStatusField(client.hostPid(), "NoNewPrivs").toStdString(), "1");
     // 2: filter mode.
     EXPECT_EQ(procStatusField(client.hostPid(), "Seccomp").toStdString(), "2");
+}
+
+TEST(Sandbox, TheHostStartedByRootHoldsNoCapability)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not root: the host has no capabilities to give up";
+    // The player's own sets, read the same way, show what the host had.
+    ASSERT_NE(procStatusField(::getpid(), "CapEff").toStdString(), "0000000000000000")
+        << "this root process holds no capability to begin with";
+    mci::MciClient client(headlessOptions());
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open(fixturePath("tone.wav"), id), 0u);
+    ASSERT_GT(client.hostPid(), 0);
+    for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"})
+        EXPECT_EQ(procStatusField(client.hostPid(), set).toStdString(), "0000000000000000") << set;
+    // That it still plays so confined: ConfinedPlayback below.
+}
+
+TEST(Sandbox, TheHostGivesUpItsCapabilitiesBeforeItOpensAFile)
+{
+    if (!haveStrace())
+        GTEST_SKIP() << "no strace";
+    TempDir dir;
+    const QString trace = dir.path() + QStringLiteral("/trace");
+    // A host with no player to talk to goes as soon as it finds that out.
+    QProcess host;
+    host.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace,
+                                          QStringLiteral("-e"), QStringLiteral("trace=open,openat,openat2,capset"),
+                                          testing_support::mediaHostBinary(), QStringLiteral("--fd"),
+                                          QStringLiteral("987")});
+    ASSERT_TRUE(host.waitForFinished(60000));
+    QFile f(trace);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    bool dropped = false;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.contains("capset(")) {
+            dropped = true;
+            EXPECT_TRUE(line.contains("effective=0, permitted=0, inheritable=0}) = 0")) << line.toStdString();
+            break;
+        }
+        if (!line.contains("open"))
+            continue;
+        // Before main only the loader opens files: its cache and the libraries.
+        const bool loader = line.contains("\"/etc/ld.so.cache\"") || line.contains(".so");
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's runtime reads the process's own tables at start.
+        if (line.contains("\"/proc/") || line.contains("\"/sys/"))
+            continue;
+#endif
+        EXPECT_TRUE(loader) << "opened before the capabilities went: " << line.toStdString();
+    }
+    EXPECT_TRUE(dropped) << "no capset call";
 }
 
 TEST(Sandbox, NoConnectionAndNoFileFromInsideTheHost)
