@@ -51,6 +51,19 @@ void TCustomListBox::setItemIndex(int index)
     scrollTo(i);
 }
 
+bool TCustomListBox::clickRow(int row)
+{
+    if (row < 0 || row >= Count())
+        return false;
+    guard::run([&] {
+        const int before = ItemIndex();
+        setItemIndex(row);
+        if (ItemIndex() != before)
+            Click();
+    });
+    return true;
+}
+
 void TCustomListBox::setRows(std::vector<RowModel::Row> rows)
 {
     m_model->setRows(std::move(rows));

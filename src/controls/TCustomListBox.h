@@ -23,6 +23,11 @@ public:
 
     TypeAhead& typeAhead() { return m_typeAhead; }
 
+    // What a left click on the row does: selects it and fires the click event
+    // when the selection changed (errors go to the error report). False for a
+    // row the list does not have.
+    bool clickRow(int row);
+
     std::function<void()> OnClick;
 
 protected:

@@ -1,0 +1,8 @@
+#include "app/AccessibleWindows.h"
+
+#include "controls/Accessible.h"
+
+void installAccessibility()
+{
+    installAccessibleControls();
+}
