@@ -3,6 +3,7 @@
 #include "controls/AccessibleButtons.h"
 #include "controls/AccessibleGrid.h"
 #include "controls/AccessibleIndicators.h"
+#include "controls/AccessibleMediaPlayer.h"
 #include "controls/AccessiblePictures.h"
 
 #include <QAccessible>
@@ -24,6 +25,8 @@ QAccessibleInterface* controlInterface(const QString& key, QObject* object)
     if (QAccessibleInterface* iface = indicatorInterface(name, widget))
         return iface;
     if (QAccessibleInterface* iface = pictureInterface(name, widget))
+        return iface;
+    if (QAccessibleInterface* iface = mediaPlayerInterface(name, widget))
         return iface;
     return gridInterface(name, widget);
 }

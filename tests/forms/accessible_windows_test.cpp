@@ -49,8 +49,6 @@ TEST(AccessibleWindows, EveryControlOfBothWindowsHasARoleAndAName)
             // The layouts' controls; not the parts Qt's widgets are made of.
             if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
                 continue;
-            if (w == main.ui().MediaPlayer1)   // not yet: its buttons are still one nameless area
-                continue;
             SCOPED_TRACE(w->objectName().toStdString());
             QAccessibleInterface* iface = of(w);
             ASSERT_NE(iface, nullptr);
@@ -63,7 +61,7 @@ TEST(AccessibleWindows, EveryControlOfBothWindowsHasARoleAndAName)
     // Every kind of control the layouts use was looked at.
     for (const char* kind : {"TSpeedButton", "TGauge", "TProgressBar", "TImage", "TAnimate", "TPanel", "TCalendar",
                              "TFileListBox", "TDirectoryListBox", "TDriveComboBox", "TFilterComboBox", "TEdit",
-                             "QLabel"})
+                             "TMediaPlayer", "QLabel"})
         EXPECT_TRUE(classes.count(kind)) << kind;
 }
 
