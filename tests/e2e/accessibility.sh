@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A screen reader's view of the real player over AT-SPI: its own session bus
 # and accessibility bus, the tree read with pyatspi, a file played and paused
-# through accessible actions alone (accessibility_tree.py).
+# through accessible actions alone, another chosen by a reader's selection
+# (accessibility_tree.py).
 set -uo pipefail
 player=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,7 +22,7 @@ with wave.open("long.wav", "wb") as w:
     w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(i * 2 * math.pi * 440 / 8000)))
                            for i in range(8000 * 20)))
 PY
-cp "$SONVEL_SOURCE_DIR/tests/fixtures/tone.mp3" short.mp3
+cp long.wav other.wav
 
 e2e_start_player
 /usr/bin/python3 "$here/accessibility_tree.py" || e2e_fail "the accessible tree or its actions"

@@ -133,6 +133,18 @@ if held >= 100:
 press(pause)
 wait_for("the progress bar to move on after the pause", lambda: value(bars[0]) > held)
 
+# Another row selected through the list's table, as a reader's selection
+# does: the click event follows, so the edit box names the file and it plays.
+rows = [item.name for item in children(files)]
+before = value(bars[0])
+files.queryTable().addRowSelection(rows.index("other.wav"))
+edit = find(frame, "text", "Файл")
+wait_for("the edit box to name the selected file",
+         lambda: edit.queryText().getText(0, -1) == "other.wav")
+wait_for("the progress bar to start again", lambda: value(bars[0]) < before)
+restarted = value(bars[0])
+wait_for("the other file to play", lambda: value(bars[0]) > restarted)
+
 # The about window: a dialog, its calendar a 7 x 7 table.
 press(find(frame, "push button", "Автор"))
 dialog = wait_for("the about window", lambda: find_all(app, "dialog"))[0]
