@@ -167,16 +167,20 @@ int AccessibleGrid::indexOfChild(const QAccessibleInterface* child) const
     return cell->rowIndex() * columnCount() + cell->columnIndex();
 }
 
-QAccessibleInterface* AccessibleGrid::childAt(int x, int y) const
+int AccessibleGrid::childIndexAt(const QPoint& at) const
 {
-    const QPoint at = widget()->mapFromGlobal(QPoint(x, y));
     for (int row = 0; row < rowCount(); ++row) {
         for (int column = 0; column < columnCount(); ++column) {
             if (cellRect(row, column).contains(at))
-                return cellAt(row, column);
+                return row * columnCount() + column;
         }
     }
-    return nullptr;
+    return -1;
+}
+
+QAccessibleInterface* AccessibleGrid::childAt(int x, int y) const
+{
+    return child(childIndexAt(widget()->mapFromGlobal(QPoint(x, y))));
 }
 
 QAccessibleInterface* AccessibleGrid::focusChild() const

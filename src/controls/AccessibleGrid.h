@@ -30,6 +30,8 @@ public:
     virtual bool clickCell(int row, int column) = 0;
     // The cell's Press action: a click on it unless a control says otherwise.
     virtual void pressCell(int row, int column) { clickCell(row, column); }
+    // The child under a point of the control, -1 for none.
+    virtual int childIndexAt(const QPoint& at) const;
 
     void* interface_cast(QAccessible::InterfaceType t) override;
     int childCount() const override;

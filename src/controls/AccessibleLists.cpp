@@ -70,6 +70,17 @@ void AccessibleListBox::pressCell(int row, int)
         guard::run([this] { static_cast<TDirectoryListBox*>(list())->OpenCurrent(); });
 }
 
+int AccessibleListBox::childIndexAt(const QPoint& at) const
+{
+    // A long listing is not searched row by row.
+    const TCustomListBox* l = list();
+    const QPoint inView = l->viewport()->mapFrom(l, at);
+    if (!l->viewport()->rect().contains(inView))
+        return -1;
+    const QModelIndex index = l->indexAt(inView);
+    return index.isValid() ? index.row() : -1;
+}
+
 AccessibleComboBox::AccessibleComboBox(TCustomComboBox* combo, QString fallbackName)
     : AccessibleGrid(combo, QAccessible::ComboBox, QAccessible::ListItem), m_fallbackName(std::move(fallbackName))
 {

@@ -21,6 +21,7 @@ public:
     bool isCellCurrent(int row, int column) const override;
     bool clickCell(int row, int column) override;
     void pressCell(int row, int column) override;
+    int childIndexAt(const QPoint& at) const override;
 
 private:
     TCustomListBox* list() const;

@@ -307,6 +307,8 @@ TEST_F(CalendarAccess, CellsAreTheDayNamesAndTheDaysWithTheSelectedDayAsSelectio
     EXPECT_TRUE(table->cellAt(1, 0)->actionInterface()->actionNames().isEmpty());
     EXPECT_EQ(first->rect(), QRect(calendar->mapToGlobal(calendar->cellRect(1, 5).topLeft()),
                                    calendar->cellRect(1, 5).size()));
+    const QPoint centre = first->rect().center();
+    EXPECT_EQ(of(calendar.get())->childAt(centre.x(), centre.y()), first);
 
     const QList<QAccessibleInterface*> selected = table->selectedCells();
     ASSERT_EQ(selected.size(), 1);
@@ -419,6 +421,10 @@ TEST_F(ListAccess, FileRowsArePressedOrSelectedAsByAClick)
     EXPECT_TRUE(b->state().selectable);
     EXPECT_FALSE(b->state().selected);
     EXPECT_EQ(b->rect().size(), files->visualRect(files->model()->index(1, 0)).size());
+    const QPoint centre = b->rect().center();
+    EXPECT_EQ(list->childAt(centre.x(), centre.y()), b);
+    const QPoint below = files->mapToGlobal(QPoint(10, files->height() - 5));   // under the last row
+    EXPECT_EQ(list->childAt(below.x(), below.y()), nullptr);
 
     press(b);
     EXPECT_EQ(played, QStringList{tmp.path() + "/music/b.wav"});
