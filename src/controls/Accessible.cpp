@@ -1,8 +1,9 @@
 #include "controls/Accessible.h"
 
 #include "controls/AccessibleButtons.h"
-#include "controls/AccessibleGrid.h"
+#include "controls/AccessibleCalendar.h"
 #include "controls/AccessibleIndicators.h"
+#include "controls/AccessibleLists.h"
 #include "controls/AccessibleMediaPlayer.h"
 #include "controls/AccessiblePictures.h"
 
@@ -13,22 +14,20 @@ namespace {
 
 QAccessibleInterface* controlInterface(const QString& key, QObject* object)
 {
-    // Asked for each class of the object's hierarchy in turn: an interface is
-    // given at the control's own class (or the family's base class), before
-    // Qt's factory answers for the Qt class beneath it.
+    // Asked for each class of the object's hierarchy in turn, from its own:
+    // the first class of this library answers, before Qt's factory answers
+    // for the Qt class beneath it.
     if (!object || !object->isWidgetType())
         return nullptr;
-    auto* widget = static_cast<QWidget*>(object);
+    using Family = QAccessibleInterface* (*)(const QByteArray&, QWidget*);
+    static constexpr Family families[] = {buttonInterface,      indicatorInterface, pictureInterface,
+                                          mediaPlayerInterface, listInterface,      calendarInterface};
     const QByteArray name = key.toLatin1();
-    if (QAccessibleInterface* iface = buttonInterface(name, widget))
-        return iface;
-    if (QAccessibleInterface* iface = indicatorInterface(name, widget))
-        return iface;
-    if (QAccessibleInterface* iface = pictureInterface(name, widget))
-        return iface;
-    if (QAccessibleInterface* iface = mediaPlayerInterface(name, widget))
-        return iface;
-    return gridInterface(name, widget);
+    for (const Family family : families) {
+        if (QAccessibleInterface* iface = family(name, static_cast<QWidget*>(object)))
+            return iface;
+    }
+    return nullptr;
 }
 
 } // namespace

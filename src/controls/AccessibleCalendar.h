@@ -25,4 +25,5 @@ private:
     TCalendar* calendar() const;
 };
 
+// The interface for the calendar, null for other classes.
 QAccessibleInterface* calendarInterface(const QByteArray& className, QWidget* widget);

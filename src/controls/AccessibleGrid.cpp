@@ -1,8 +1,5 @@
 #include "controls/AccessibleGrid.h"
 
-#include "controls/AccessibleCalendar.h"
-#include "controls/AccessibleLists.h"
-
 #include <QWidget>
 #include <QWindow>
 
@@ -248,11 +245,4 @@ void notifySelectedCell(QWidget* control, int index)
         focus.setChild(index);
         QAccessible::updateAccessibility(&focus);
     }
-}
-
-QAccessibleInterface* gridInterface(const QByteArray& className, QWidget* widget)
-{
-    if (QAccessibleInterface* iface = listInterface(className, widget))
-        return iface;
-    return calendarInterface(className, widget);
 }

@@ -71,7 +71,3 @@ private:
 // Tells screen readers that the control's selected (and current) cell is now
 // the child `index`.
 void notifySelectedCell(QWidget* control, int index);
-
-// The interface for a list, a selector or the calendar of this library, null
-// for other classes.
-QAccessibleInterface* gridInterface(const QByteArray& className, QWidget* widget);

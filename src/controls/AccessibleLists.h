@@ -50,4 +50,6 @@ private:
     QString m_fallbackName;
 };
 
+// The interface for a list or a selector of this library, null for other
+// classes.
 QAccessibleInterface* listInterface(const QByteArray& className, QWidget* widget);

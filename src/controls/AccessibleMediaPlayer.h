@@ -36,4 +36,5 @@ QString mediaButtonName(TMPBtnType kind);
 // button, while the player has the focus.
 void notifyMediaPlayerFocus(TMediaPlayer* player);
 
+// The interface for the media player, null for other classes.
 QAccessibleInterface* mediaPlayerInterface(const QByteArray& className, QWidget* widget);
