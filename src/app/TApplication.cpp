@@ -1,5 +1,6 @@
 #include "app/TApplication.h"
 
+#include "app/AccessibleWindows.h"
 #include "app/ErrorText.h"
 #include "app/MinimizeTogether.h"
 #include "controls/CancelMode.h"
@@ -160,6 +161,7 @@ TApplication::TApplication(int& argc, char** argv)
         icon.addPixmap(QPixmap::fromImage(image));
     QApplication::setWindowIcon(icon);
     HintColor = systemColor(SystemColor::clInfoBk);
+    installAccessibility();
     guard::setReporter([this](std::exception_ptr e) { ShowException(e); });
     // The end of the session (SIGTERM, SIGHUP) ends the loop as a quit request
     // does, and the windows go in order, with exit code 0. Before the loop

@@ -1,5 +1,6 @@
 #include "controls/TCalendar.h"
 
+#include "controls/AccessibleGrid.h"
 #include "controls/Bevel.h"
 #include "controls/CancelMode.h"
 #include "controls/Cursors.h"
@@ -115,6 +116,7 @@ void TCalendar::updateSelection()
     const int index = firstCol + m_date.day() - 1;
     m_row = 1 + index / ColCount;
     m_col = index % ColCount;
+    notifySelectedCell(this, m_row * ColCount + m_col);
 }
 
 bool TCalendar::moveTo(int row, int col)
@@ -126,6 +128,7 @@ bool TCalendar::moveTo(int row, int col)
     m_row = row;
     m_col = col;
     update();
+    notifySelectedCell(this, m_row * ColCount + m_col);
     return true;
 }
 
@@ -253,6 +256,14 @@ void TCalendar::mousePressEvent(QMouseEvent* e)
                 moveTo(row, col);
         }
     }
+}
+
+bool TCalendar::clickCell(int row, int col)
+{
+    if (m_automaticDrag || row < 0 || row >= RowCount || col < 0 || col >= ColCount)
+        return false;
+    setFocus(Qt::MouseFocusReason);
+    return moveTo(row, col);
 }
 
 void TCalendar::mouseReleaseEvent(QMouseEvent* e)

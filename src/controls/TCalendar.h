@@ -39,6 +39,10 @@ public:
     int selectedCol() const { return m_col; }
     QRect cellRect(int row, int col) const;
     bool isDragging() const { return m_dragging; }
+    // What a left press on the cell does with DragMode "dmManual": the focus
+    // and, on a day, that day. False where it selects nothing: the header, a
+    // blank cell, or under "dmAutomatic", where a press starts a drag.
+    bool clickCell(int row, int col);
 
     static bool isLeapYear(int year);
     static int daysInMonth(int year, int month);

@@ -14,6 +14,15 @@ TCustomComboBox::TCustomComboBox(QWidget* parent) : QComboBox(parent)
     connect(this, &QComboBox::activated, this, [this](int row) { guard::run([this, row] { choose(row); }); });
 }
 
+bool TCustomComboBox::chooseRow(int row)
+{
+    if (row < 0 || row >= count())
+        return false;
+    setCurrentIndex(row);
+    emit activated(row);
+    return true;
+}
+
 void TCustomComboBox::keyPressEvent(QKeyEvent* e)
 {
     // Alt+Up opens the list as Alt+Down does, and chooses nothing.

@@ -16,6 +16,10 @@ public:
     TypeAhead& typeAhead() { return m_typeAhead; }
     void showPopup() override;
 
+    // What choosing the row in the drop-down list does. False for a row the
+    // selector does not have.
+    bool chooseRow(int row);
+
 protected:
     // The user chose `row` (already the current one). Errors propagate.
     virtual void choose(int row) = 0;

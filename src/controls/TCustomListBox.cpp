@@ -66,6 +66,18 @@ void TCustomListBox::setItemHeight(int height)
     scheduleDelayedItemsLayout();
 }
 
+bool TCustomListBox::clickRow(int row)
+{
+    if (row < 0 || row >= Count())
+        return false;
+    // As with the mouse, choosing the row already selected chooses it again.
+    guard::run([&] {
+        setItemIndex(row);
+        Click();
+    });
+    return true;
+}
+
 void TCustomListBox::setRows(std::vector<RowModel::Row> rows)
 {
     m_model->setRows(std::move(rows));

@@ -30,6 +30,11 @@ public:
 
     TypeAhead& typeAhead() { return m_typeAhead; }
 
+    // What a left click on the row does: selects it and fires the click event,
+    // also for the row already selected (errors go to the error report). False for a
+    // row the list does not have.
+    bool clickRow(int row);
+
     std::function<void()> OnClick;
 
 protected:

@@ -3,6 +3,7 @@
 #include "controls/SystemColors.h"
 #include "platform/Exceptions.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ void TGauge::setProgress(int value)
         return;
     const int before = PercentDone();
     m_progress = value;
+    QAccessibleValueChangeEvent changed(this, value);
+    QAccessible::updateAccessibility(&changed);
     if (PercentDone() != before)
         repaint();
 }

@@ -1,5 +1,6 @@
 #include "controls/TMediaPlayer.h"
 
+#include "controls/AccessibleMediaPlayer.h"
 #include "controls/CancelMode.h"
 #include "controls/MPButtonPainter.h"
 #include "protocol/MciErrors.h"
@@ -325,6 +326,21 @@ void TMediaPlayer::mousePressEvent(QMouseEvent* e)
     // An explicit grab, so that the error report can find and cancel it.
     grabMouse();
     update();
+    notifyMediaPlayerFocus(this);
+}
+
+void TMediaPlayer::pressButton(TMPBtnType kind)
+{
+    if (!isEnabled() || !VisibleButtons.has(kind) || !m_autoEnabled.has(kind))
+        return;
+    m_focused = kind;
+    update();
+    notifyMediaPlayerFocus(this);
+    guard::run([&] {
+        clickButton(kind);
+        if (m_error == 0 && m_opened)
+            applyPressRule(kind);
+    });
 }
 
 void TMediaPlayer::mouseMoveEvent(QMouseEvent* e)
@@ -372,11 +388,13 @@ void TMediaPlayer::keyPressEvent(QKeyEvent* e)
         if (at != kinds.end() && at != kinds.begin())
             m_focused = *(at - 1);
         update();
+        notifyMediaPlayerFocus(this);
         break;
     case Qt::Key_Right:
         if (at != kinds.end() && at + 1 != kinds.end())
             m_focused = *(at + 1);
         update();
+        notifyMediaPlayerFocus(this);
         break;
     case Qt::Key_Space:
         guard::run([&] {
@@ -396,6 +414,7 @@ void TMediaPlayer::focusInEvent(QFocusEvent* e)
 {
     update();
     QWidget::focusInEvent(e);
+    notifyMediaPlayerFocus(this);
 }
 
 void TMediaPlayer::focusOutEvent(QFocusEvent* e)

@@ -61,6 +61,9 @@ public:
     bool isButtonDown(TMPBtnType kind) const { return m_pressing && m_down && m_pressed == kind; }
     // The area of a visible button in the control.
     QRect buttonRect(TMPBtnType kind) const;
+    // What a click on the button does (the focus rectangle moves there, then
+    // its command runs); nothing for a button hidden or drawn disabled.
+    void pressButton(TMPBtnType kind);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -3,6 +3,7 @@
 #include "controls/CancelMode.h"
 #include "platform/Guard.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -19,6 +20,8 @@ void TSpeedButton::setCaption(const QString& caption)
         return;
     m_caption = caption;
     update();
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
 }
 
 QSize TSpeedButton::sizeHint() const
@@ -67,7 +70,13 @@ void TSpeedButton::mouseReleaseEvent(QMouseEvent* e)
     m_pressed = false;
     m_down = false;
     update();
-    if (over && OnClick)
+    if (over)
+        click();
+}
+
+void TSpeedButton::click()
+{
+    if (isEnabled() && OnClick)
         guard::run(OnClick);
 }
 

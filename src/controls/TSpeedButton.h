@@ -15,6 +15,8 @@ public:
     QString Caption() const { return m_caption; }
     void setCaption(const QString& caption);
     bool isDown() const { return m_down; }
+    // What a click does: OnClick, unless the button is disabled.
+    void click();
 
     std::function<void()> OnClick;
 
