@@ -16,29 +16,6 @@
 
 using enum TMPBtnType;
 
-// The client has one completion callback; it is shared by every player on that
-// client and routed to the player whose device the notice is for.
-struct NoticeRouter {
-    static std::vector<TMediaPlayer*>& players()
-    {
-        static std::vector<TMediaPlayer*> list;
-        return list;
-    }
-
-    static void attach(mci::MciClient& client)
-    {
-        client.OnNotify = [c = &client](mci::DeviceId id, mci::Notify notify) {
-            guard::run([&] {
-                const std::vector<TMediaPlayer*> now = players();
-                for (TMediaPlayer* p : now) {
-                    if (&p->client() == c)
-                        p->completed(id, notify);
-                }
-            });
-        };
-    }
-};
-
 namespace {
 
 const QString notOpen = QStringLiteral("No MCI device open");
@@ -63,21 +40,26 @@ TMediaPlayer::TMediaPlayer(mci::MciClient* client, QWidget* parent) : QWidget(pa
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    NoticeRouter::players().push_back(this);
 }
 
 TMediaPlayer::~TMediaPlayer()
 {
-    auto& list = NoticeRouter::players();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
     // A failed close is not reported, here less than anywhere.
     if (m_opened)
         client().close(m_deviceId);
 }
 
-mci::MciClient& TMediaPlayer::client() const
+mci::MciClient& TMediaPlayer::client()
 {
-    return m_client ? *m_client : mci::MciClient::instance();
+    mci::MciClient& c = m_client ? *m_client : mci::MciClient::instance();
+    if (m_linked != &c) {
+        QObject::disconnect(m_noticeLink);
+        m_noticeLink = connect(&c, &mci::MediaClient::noticed, this, [this](mci::DeviceId id, mci::Notify n) {
+            guard::run([&] { completed(id, n); });
+        });
+        m_linked = &c;
+    }
+    return c;
 }
 
 QString TMediaPlayer::FileNameText() const
@@ -157,7 +139,6 @@ void TMediaPlayer::Open()
 {
     // When this close fails the old device stays open and the open goes ahead.
     Close();
-    NoticeRouter::attach(client());
     mci::DeviceId id = 0;
     m_error = client().open(m_fileName, id);
     if (m_error)

@@ -75,7 +75,7 @@ protected:
     QSize sizeHint() const override { return {85, 21}; }
 
 private:
-    mci::MciClient& client() const;
+    mci::MciClient& client();
     void checkOpen() const;
     void clickButton(TMPBtnType kind);
     void applyPressRule(TMPBtnType kind);
@@ -114,5 +114,6 @@ private:
     QElapsedTimer m_statusClock;
     RecentStatus m_recentPosition, m_recentLength;
 
-    friend struct NoticeRouter;
+    mci::MciClient* m_linked = nullptr;
+    QMetaObject::Connection m_noticeLink;
 };

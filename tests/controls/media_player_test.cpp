@@ -392,7 +392,7 @@ TEST_F(MediaPlayerTest, EachPlayerOnASharedClientGetsTheEndOfItsOwnDevice)
     elsewhere.resize(85, 21);
     elsewhere.setFileNameText(fixture(QStringLiteral("tone.wav")));
     elsewhere.Open();
-    otherClient.OnNotify = nullptr;
+    otherClient.blockSignals(true);
     clickOn(elsewhere, btPlay);
     elsewhere.Stop();
     ASSERT_EQ(elsewhere.Mode(), mci::Mode::Stopped);
