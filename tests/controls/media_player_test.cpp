@@ -5,6 +5,7 @@
 #include "controls/TMediaPlayer.h"
 #include "platform/Exceptions.h"
 #include "support/ControlsMediaFiles.h"
+#include "support/FakeMediaClient.h"
 #include "support/MediaTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -23,6 +24,14 @@ using namespace testing_support;
 namespace err = mci::err;
 using namespace std::chrono_literals;
 
+namespace mci {
+// Notices print as their numbers in failure messages.
+inline void PrintTo(Notify n, std::ostream* os)
+{
+    *os << "notify " << int(n);
+}
+} // namespace mci
+
 namespace {
 
 // Bound on waits for the media: a hang guard, far beyond any file's length.
@@ -39,13 +48,22 @@ mci::HostOptions headless()
     return options;
 }
 
-class MediaPlayerTest : public ::testing::Test {
+using Notices = std::vector<std::pair<mci::DeviceId, mci::Notify>>;
+
+// A player on a client, with the helpers that press its buttons and read
+// what they show. `Client` is the real client over a media host, or a fake.
+template <class Client>
+class PlayerFixture : public ::testing::Test {
 protected:
+    virtual std::unique_ptr<Client> makeClient() = 0;
     void SetUp() override
     {
-        client = std::make_unique<mci::MciClient>(headless());
+        client = makeClient();
         player = std::make_unique<TMediaPlayer>(client.get());
         player->resize(85, 21);
+        QObject::connect(&player->device(), &MediaDevice::autoEnabledChanged, [this] { changes.push_back(shownButtons()); });
+        QObject::connect(client.get(), &mci::MediaClient::noticed,
+                         [this](mci::DeviceId id, mci::Notify n) { notices.emplace_back(id, n); });
     }
     void TearDown() override
     {
@@ -84,9 +102,29 @@ protected:
     }
     std::string shownButtons() const { return buttonsOf(*player); }
 
-    std::unique_ptr<mci::MciClient> client;
+    std::unique_ptr<Client> client;
     std::unique_ptr<TMediaPlayer> player;
+    // Every change of the enabled buttons, and every notice of the client, in order.
+    std::vector<std::string> changes;
+    Notices notices;
 };
+
+// Through the real client and media host.
+class MediaPlayerTest : public PlayerFixture<mci::MciClient> {
+protected:
+    std::unique_ptr<mci::MciClient> makeClient() override { return std::make_unique<mci::MciClient>(headless()); }
+};
+
+// The control's own behaviour, over a fake client: no media host needed.
+class MediaPlayerWidgetTest : public PlayerFixture<media_test::FakeMediaClient> {
+protected:
+    std::unique_ptr<media_test::FakeMediaClient> makeClient() override
+    {
+        return std::make_unique<media_test::FakeMediaClient>();
+    }
+};
+
+using Strings = std::vector<std::string>;
 
 void expectNoDeviceError(const std::function<void()>& f, const char* what)
 {
@@ -100,7 +138,7 @@ void expectNoDeviceError(const std::function<void()>& f, const char* what)
 
 } // namespace
 
-TEST_F(MediaPlayerTest, WithoutADeviceCommandsRaiseAndPositionDoesNot)
+TEST_F(MediaPlayerWidgetTest, WithoutADeviceCommandsRaiseAndPositionDoesNot)
 {
     expectNoDeviceError([&] { player->Play(); }, "Play");
     expectNoDeviceError([&] { player->Pause(); }, "Pause");
@@ -114,7 +152,7 @@ TEST_F(MediaPlayerTest, WithoutADeviceCommandsRaiseAndPositionDoesNot)
     EXPECT_EQ(shownButtons(), "---");
 }
 
-TEST_F(MediaPlayerTest, ArrowKeysMoveTheFocusAmongVisibleButtonsAndStopAtTheEnds)
+TEST_F(MediaPlayerWidgetTest, ArrowKeysMoveTheFocusAmongVisibleButtonsAndStopAtTheEnds)
 {
     EXPECT_EQ(player->FocusedButton(), btPlay);
     key(Qt::Key_Left);
@@ -132,7 +170,7 @@ TEST_F(MediaPlayerTest, ArrowKeysMoveTheFocusAmongVisibleButtonsAndStopAtTheEnds
     EXPECT_EQ(player->FocusedButton(), btPause);
 }
 
-TEST_F(MediaPlayerTest, SpaceWithoutADeviceReportsIt)
+TEST_F(MediaPlayerWidgetTest, SpaceWithoutADeviceReportsIt)
 {
     for (TMPBtnType focus : {btPlay, btPause, btStop}) {
         const auto boxes = collectBoxes([&] { key(Qt::Key_Space); });
@@ -192,6 +230,7 @@ TEST_F(MediaPlayerTest, PauseTwicePausesThenResumes)
     EXPECT_TRUE(waitMode(mci::Mode::Playing));
     EXPECT_TRUE(waitPosition(held));
     EXPECT_EQ(shownButtons(), "PAS");
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "PAS"}));
 }
 
 TEST_F(MediaPlayerTest, StopKeepsThePositionAndPlayGoesOnFromThere)
@@ -237,8 +276,9 @@ TEST_F(MediaPlayerTest, LengthReadAfterThePositionFollowsTheHost)
         return player->Mode() == mci::Mode::Stopped && position == length;
     }, 15s));
     EXPECT_GE(seen.size(), 2u);
-    // Past the reuse of a recent read, and the end's notice taken.
-    waitUntil([] { return false; }, 100ms);
+    // The end's notice taken: it forgets the player's recent reads.
+    ASSERT_TRUE(waitUntil([&] { return !notices.empty(); }, kHang));
+    EXPECT_EQ(notices, (Notices{{player->DeviceID(), mci::Notify::Successful}}));
     std::int32_t hostLength = -1;
     ASSERT_EQ(client->status(player->DeviceID(), mci::StatusItem::Length, hostLength), 0u);
     EXPECT_EQ(player->Length(), hostLength);
@@ -252,6 +292,9 @@ TEST_F(MediaPlayerTest, AtTheEndPlayIsEnabledAndPlayRewinds)
     EXPECT_EQ(shownButtons(), "-AS");
     // The completion notice turns the buttons back.
     ASSERT_TRUE(waitUntil([&] { return shownButtons() == "P--"; }));
+    // Nothing turned them on the way: one notice, the end's.
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--"}));
+    EXPECT_EQ(notices, (Notices{{player->DeviceID(), mci::Notify::Successful}}));
     EXPECT_EQ(player->Mode(), mci::Mode::Stopped);
     EXPECT_EQ(player->Position(), player->Length());
 
@@ -293,7 +336,7 @@ TEST_F(MediaPlayerTest, SpaceActsOnAButtonDrawnDisabled)
     EXPECT_TRUE(waitMode(mci::Mode::Playing));
 }
 
-TEST_F(MediaPlayerTest, MousePressOnAButtonNotEnabledIsIgnored)
+TEST_F(MediaPlayerWidgetTest, MousePressOnAButtonNotEnabledIsIgnored)
 {
     open(QStringLiteral("tone.wav"));
     player->Play();
@@ -306,7 +349,7 @@ TEST_F(MediaPlayerTest, MousePressOnAButtonNotEnabledIsIgnored)
     EXPECT_EQ(shownButtons(), "P--");
 }
 
-TEST_F(MediaPlayerTest, ButtonIsDownWhileThePointerStaysOnItAndReleaseOutsideDoesNothing)
+TEST_F(MediaPlayerWidgetTest, ButtonIsDownWhileThePointerStaysOnItAndReleaseOutsideDoesNothing)
 {
     open(QStringLiteral("tone.wav"));
     QTest::mousePress(player.get(), Qt::LeftButton, {}, centre(btPlay));
@@ -319,7 +362,9 @@ TEST_F(MediaPlayerTest, ButtonIsDownWhileThePointerStaysOnItAndReleaseOutsideDoe
     QTest::mouseRelease(player.get(), Qt::LeftButton, {}, QPoint(200, 10));
     EXPECT_FALSE(player->isButtonDown(btPlay));
     EXPECT_EQ(shownButtons(), "P--");
-    QTest::qWait(200);
+    // The fake plays nothing by itself: no command went out but the reads.
+    for (const std::string& command : client->log)
+        EXPECT_TRUE(command.starts_with("open") || command == "mode" || command == "position") << command;
     EXPECT_NE(player->Mode(), mci::Mode::Playing);
     EXPECT_EQ(player->Position(), 0);
 }
@@ -415,6 +460,7 @@ TEST_F(MediaPlayerTest, EachPlayerOnASharedClientGetsTheEndOfItsOwnDevice)
     ASSERT_EQ(buttonsOf(second), "-AS");
     EXPECT_TRUE(waitUntil([&] { return shownButtons() == "P--"; }, kHang)) << "the end of the first device";
     EXPECT_TRUE(waitUntil([&] { return buttonsOf(second) == "P--"; }, kHang)) << "the end of the second device";
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--"}));
     EXPECT_EQ(player->Mode(), mci::Mode::Stopped);
     EXPECT_EQ(second.Mode(), mci::Mode::Stopped);
     EXPECT_EQ(second.Position(), second.Length());
@@ -553,7 +599,7 @@ TEST_F(MediaPlayerTest, ReopeningStartsFromTheBeginning)
     EXPECT_LT(player->Position(), 200);
 }
 
-TEST_F(MediaPlayerTest, Look)
+TEST_F(MediaPlayerWidgetTest, Look)
 {
     player->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(player.get()));
@@ -627,4 +673,55 @@ TEST_F(MediaPlayerTest, Look)
                 EXPECT_TRUE(player->buttonRect(btPause).contains(x, y)) << x << "," << y;
             }
     EXPECT_GT(differ, 10);
+}
+
+// The order of what the device model does, over the fake client: the
+// commands that go out and the changes of the buttons, each exactly once.
+TEST_F(MediaPlayerWidgetTest, APlayToItsEndInOrder)
+{
+    open(QStringLiteral("tone.wav"));
+    const mci::DeviceId id = player->DeviceID();
+    click(btPlay);
+    EXPECT_EQ(client->log, (Strings{"open " + fixture(QStringLiteral("tone.wav")).toStdString(), "mode", "position", "play"}));
+    client->finish(id, mci::Notify::Successful);
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--"}));
+    EXPECT_EQ(client->log.back(), "mode");
+
+    // At the end, Play rewinds first.
+    client->log.clear();
+    click(btPlay);
+    EXPECT_EQ(client->log, (Strings{"position", "seek", "play"}));
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--", "-AS"}));
+}
+
+// Notices on the way that are not the end of this device's play change
+// nothing: one of another device, and the superseded and aborted ones of
+// this device while it still plays. Only the end turns the buttons back.
+TEST_F(MediaPlayerWidgetTest, OnlyTheEndOfItsOwnPlayTurnsTheButtonsBack)
+{
+    open(QStringLiteral("tone.wav"));
+    const mci::DeviceId id = player->DeviceID();
+    click(btPlay);
+    const auto boxes = collectBoxes([&] {
+        client->finish(mci::DeviceId(id + 1), mci::Notify::Successful);
+        client->finish(id, mci::Notify::Superseded);
+        client->finish(id, mci::Notify::Aborted);
+        EXPECT_EQ(changes, (Strings{"P--", "-AS"}));
+        client->finish(id, mci::Notify::Successful);
+    });
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--"}));
+}
+
+// A notice of a device closed since reaches no player.
+TEST_F(MediaPlayerWidgetTest, ANoticeAfterTheCloseChangesNothing)
+{
+    open(QStringLiteral("tone.wav"));
+    const mci::DeviceId id = player->DeviceID();
+    click(btPlay);
+    player->Close();
+    client->log.clear();
+    client->finish(id, mci::Notify::Failure);
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "---"}));
+    EXPECT_TRUE(client->log.empty());
 }
