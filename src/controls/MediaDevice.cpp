@@ -53,6 +53,16 @@ void MediaDevice::setAutoEnabled(TButtonSet buttons)
     emit autoEnabledChanged(buttons);
 }
 
+void MediaDevice::note(mci::ErrorCode error)
+{
+    m_error = error;
+    if (error != mci::err::kDeviceLost || !m_opened || m_lost)
+        return;
+    m_lost = true;
+    // As at the end of the media: Play enabled, Pause and Stop not.
+    setAutoEnabled(autoEnableOnCompletion(m_autoEnabled, mci::Mode::Stopped, deviceCaps(m_caps)));
+}
+
 bool MediaDevice::isRecent(const RecentStatus& recent)
 {
     if (!m_statusClock.isValid())
@@ -86,7 +96,7 @@ std::int32_t MediaDevice::Position()
             m_recentLength.value = length;
         }
     }
-    m_error = recent.error;
+    note(recent.error);
     return m_error ? 0 : recent.value;
 }
 
@@ -99,14 +109,14 @@ std::int32_t MediaDevice::Length()
         recent.error = client().status(m_deviceId, mci::StatusItem::Length, recent.value);
         stamp(recent);
     }
-    m_error = recent.error;
+    note(recent.error);
     return m_error ? 0 : recent.value;
 }
 
 mci::Mode MediaDevice::Mode()
 {
     std::int32_t value = 0;
-    m_error = client().status(m_deviceId, mci::StatusItem::Mode, value);
+    note(client().status(m_deviceId, mci::StatusItem::Mode, value));
     return m_error ? mci::Mode::NotReady : mci::Mode(value);
 }
 
@@ -139,6 +149,7 @@ void MediaDevice::Close()
     if (m_error)
         return;
     m_opened = false;
+    m_lost = false;
     m_deviceId = 0;
     m_caps = {};
     setAutoEnabled({});
@@ -147,11 +158,13 @@ void MediaDevice::Close()
 void MediaDevice::Play()
 {
     checkOpen();
+    if (m_lost)
+        Open();
     forgetStatus();
     if (AutoRewind && Position() == Length())
-        m_error = client().seekToStart(m_deviceId);
+        note(client().seekToStart(m_deviceId));
     // A play the media layer refuses is only remembered in Error().
-    m_error = client().play(m_deviceId, true);
+    note(client().play(m_deviceId, true));
     forgetStatus();
 }
 
@@ -160,7 +173,7 @@ void MediaDevice::Pause()
     checkOpen();
     switch (Mode()) {
     case mci::Mode::Playing:
-        m_error = client().pause(m_deviceId);
+        note(client().pause(m_deviceId));
         forgetStatus();
         break;
     case mci::Mode::Paused:
@@ -174,7 +187,7 @@ void MediaDevice::Pause()
 void MediaDevice::Resume()
 {
     checkOpen();
-    m_error = client().resume(m_deviceId, true);
+    note(client().resume(m_deviceId, true));
     forgetStatus();
     if (m_error)
         Play();
@@ -183,7 +196,7 @@ void MediaDevice::Resume()
 void MediaDevice::Stop()
 {
     checkOpen();
-    m_error = client().stop(m_deviceId);
+    note(client().stop(m_deviceId));
     forgetStatus();
 }
 

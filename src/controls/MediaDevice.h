@@ -30,6 +30,9 @@ public:
 
     mci::DeviceId DeviceID() const { return m_deviceId; }
     bool isOpen() const { return m_opened; }
+    // The device went away with its media host: it cannot go on, only Play
+    // (which opens the file again) is enabled.
+    bool isLost() const { return m_lost; }
     mci::ErrorCode Error() const { return m_error; }
     const mci::Capabilities& Capabilities() const { return m_caps; }
 
@@ -41,6 +44,8 @@ public:
 
     void Open();
     void Close();
+    // On a device lost with its media host, Play opens FileName again (on
+    // a new host) and plays that.
     void Play();
     // The Pause button: pauses a playing device, resumes a paused one.
     void Pause();
@@ -65,6 +70,8 @@ private:
     mci::MediaClient& client();
     void checkOpen() const;
     void setAutoEnabled(TButtonSet buttons);
+    // Keeps a command's result in Error(); a lost device becomes so here.
+    void note(mci::ErrorCode error);
     // A completion notice for a device. After the completion rule, a notice
     // of failure (the stream broke off, or the media host went away with the
     // device) raises the error, so that it is reported like any other.
@@ -91,6 +98,7 @@ private:
     QByteArray m_fileName;
     mci::DeviceId m_deviceId = 0;
     bool m_opened = false;
+    bool m_lost = false;
     mci::ErrorCode m_error = 0;
     mci::Capabilities m_caps;
     TButtonSet m_autoEnabled;

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+#include <csignal>
+
 using enum TMPBtnType;
 using namespace testing_support;
 namespace err = mci::err;
@@ -468,8 +470,9 @@ TEST_F(MediaPlayerTest, EachPlayerOnASharedClientGetsTheEndOfItsOwnDevice)
 }
 
 // The media host dies under a playing file: the player keeps its device,
-// which answers every command with the client's lost-device error and no
-// button changes; the next open closes it and plays on a new host.
+// which answers every command with the client's lost-device error; the
+// buttons show a device that cannot go on (Play only); the next open closes
+// it and plays on a new host.
 TEST_F(MediaPlayerTest, AfterTheHostCrashedTheDeviceIsLostAndTheNextOpenPlays)
 {
     // Long enough to be still playing when the host goes, however slow.
@@ -498,8 +501,8 @@ TEST_F(MediaPlayerTest, AfterTheHostCrashedTheDeviceIsLostAndTheNextOpenPlays)
     std::int32_t value = 0;
     EXPECT_EQ(client->status(lost, mci::StatusItem::Mode, value), err::kDeviceLost);
     EXPECT_NE(client->hostPid(), crashedPid);
-    // A mode that cannot be read is no end of the media.
-    EXPECT_EQ(shownButtons(), "-AS");
+    // Pause and Stop could do nothing more.
+    EXPECT_EQ(shownButtons(), "P--");
 
     EXPECT_TRUE(player->isOpen());
     EXPECT_EQ(player->DeviceID(), lost);
@@ -510,11 +513,11 @@ TEST_F(MediaPlayerTest, AfterTheHostCrashedTheDeviceIsLostAndTheNextOpenPlays)
     EXPECT_EQ(player->Length(), 0);
     EXPECT_EQ(player->Error(), err::kDeviceLost);
     const auto later = collectBoxes([&] {
-        // A refused Pause or Stop leaves the buttons as they were.
+        // Pause and Stop are not enabled: a click on them does nothing.
         for (TMPBtnType kind : {btPause, btStop}) {
             click(kind);
             EXPECT_EQ(player->Error(), err::kDeviceLost) << int(kind);
-            EXPECT_EQ(shownButtons(), "-AS") << int(kind);
+            EXPECT_EQ(shownButtons(), "P--") << int(kind);
         }
 
         open(QStringLiteral("tone.wav"));
@@ -724,4 +727,71 @@ TEST_F(MediaPlayerWidgetTest, ANoticeAfterTheCloseChangesNothing)
     client->finish(id, mci::Notify::Failure);
     EXPECT_EQ(changes, (Strings{"P--", "-AS", "---"}));
     EXPECT_TRUE(client->log.empty());
+}
+
+// Play after the media host was killed under a playing file: the same file
+// opens again on a new host and plays, and the buttons follow, in order.
+TEST_F(MediaPlayerTest, PlayAfterTheHostWasKilledOpensTheSameFileAgainAndPlays)
+{
+    TempDir dir;
+    player->setFileNameText(dir.file(QStringLiteral("long.wav"), toneWav(30)));
+    const QByteArray name = player->FileName();
+    player->Open();
+    click(btPlay);
+    ASSERT_TRUE(waitMode(mci::Mode::Playing));
+    const mci::DeviceId lost = player->DeviceID();
+    const qint64 killed = client->hostPid();
+    ASSERT_GT(killed, 0);
+    const auto boxes = collectBoxes([&] {
+        ASSERT_EQ(::kill(pid_t(killed), SIGKILL), 0);
+        ASSERT_TRUE(waitUntil([&] { return player->device().isLost(); }, kHang));
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.toStdString(),
+              "The device was lost when the media host stopped. Close it and open the file again.");
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--"}));
+
+    const auto later = collectBoxes([&] {
+        click(btPlay);
+        EXPECT_EQ(player->Error(), 0u);
+        EXPECT_EQ(player->FileName(), name);
+        EXPECT_FALSE(player->device().isLost());
+        EXPECT_NE(client->hostPid(), killed);
+        std::int32_t value = 0;
+        EXPECT_EQ(client->status(lost, mci::StatusItem::Mode, value), err::kInvalidDeviceId);
+        EXPECT_EQ(shownButtons(), "-AS");
+        EXPECT_TRUE(waitMode(mci::Mode::Playing));
+        EXPECT_TRUE(waitPosition(100));
+    });
+    EXPECT_TRUE(later.empty()) << later.front().text.toStdString();
+    // The reopen closes the lost device first.
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--", "---", "P--", "-AS"}));
+}
+
+// The same over the fake client: the commands of the new open and play, in
+// order, and a device lost while paused (no play to report it) is found lost
+// by the next read.
+TEST_F(MediaPlayerWidgetTest, PlayOnALostDeviceReopensItsFile)
+{
+    open(QStringLiteral("tone.wav"));
+    const std::string file = fixture(QStringLiteral("tone.wav")).toStdString();
+    click(btPlay);
+    const auto boxes = collectBoxes([&] { client->loseHost(); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--"}));
+    client->log.clear();
+    click(btPlay);
+    EXPECT_EQ(client->log, (Strings{"close", "open " + file, "mode", "position", "play"}));
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--", "---", "P--", "-AS"}));
+
+    click(btPause);
+    ASSERT_EQ(shownButtons(), "PAS");
+    client->loseHost();
+    EXPECT_EQ(player->Position(), 0);
+    EXPECT_EQ(player->Error(), err::kDeviceLost);
+    EXPECT_EQ(shownButtons(), "P--");
+    client->log.clear();
+    click(btPlay);
+    EXPECT_EQ(client->log, (Strings{"close", "open " + file, "mode", "position", "play"}));
+    EXPECT_EQ(shownButtons(), "-AS");
 }

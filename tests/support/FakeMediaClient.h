@@ -87,7 +87,11 @@ public:
     }
     mci::ErrorCode pause(mci::DeviceId id) override
     {
-        return command("pause", id, [](Device& d) { d.mode = mci::Mode::Paused; });
+        // A paused play owes no notice here (the host's would come with the resume).
+        return command("pause", id, [](Device& d) {
+            d.mode = mci::Mode::Paused;
+            d.notifyPending = false;
+        });
     }
     mci::ErrorCode resume(mci::DeviceId id, bool notify) override
     {
@@ -98,7 +102,10 @@ public:
     }
     mci::ErrorCode stop(mci::DeviceId id) override
     {
-        return command("stop", id, [](Device& d) { d.mode = mci::Mode::Stopped; });
+        return command("stop", id, [](Device& d) {
+            d.mode = mci::Mode::Stopped;
+            d.notifyPending = false;
+        });
     }
     mci::ErrorCode seekToStart(mci::DeviceId id) override
     {
