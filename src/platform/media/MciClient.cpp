@@ -375,14 +375,14 @@ ErrorCode MciClient::close(DeviceId id)
         return err::kInvalidDeviceId;
     if (it->second.lost) {
         d->devices.erase(it);
-        d->cache.forget(id);
+        d->cache.drop(id);
         return err::kNone;
     }
     const ErrorCode result = d->simple(Op::Close, id);
     // Whatever the host says, the device is gone from here: a host that timed
     // out has been killed with it.
     d->devices.erase(id);
-    d->cache.forget(id);
+    d->cache.drop(id);
     return result == err::kHostTimeout || result == err::kHostDied ? err::kNone : result;
 }
 

@@ -48,35 +48,59 @@ std::optional<std::int32_t> StatusCache::takeOpened(DeviceId id, StatusItem item
     return std::nullopt;
 }
 
-// While a device plays, its position is the pipeline's clock time, so a
-// reading the host marked as advancing, plus the time since, is what the host
-// would answer now (up to the length, where the position stops). Such a
-// reading answers reads for kAdvancingMs, until a command or a notice for the
-// device; the indicators' ticks then ask the host once a second, not ten times.
+// While a device plays, its position is the pipeline's clock time. A host
+// says a device advances as soon as it plays, but its clock may not run yet
+// (a sound output can take a second to start): so only a reading whose
+// position moved on from the one before, both advancing and with no command
+// between, shows a running clock. Such a reading answers position reads for
+// kAdvancingMs, moved on by the time since (a running clock keeps real time)
+// and up to the length; the indicators' ticks then ask the host once a
+// second, not ten times. A reading that did not move, or that is behind what
+// was answered here since the reading before (the clock slowed or stopped),
+// stops the answers here until two readings show the clock running again.
 void StatusCache::reading(DeviceId id, std::int32_t position, std::int32_t length, bool advancing)
 {
-    if (advancing)
-        m_entries[id].advancing = Reading{position, length, m_clock.nsecsElapsed()};
+    Entry& e = m_entries[id];
+    const Reading now{position, length, m_clock.nsecsElapsed(), advancing};
+    e.running.reset();
+    const bool behind = e.answered && position < *e.answered;
+    e.answered.reset();
+    if (advancing && !behind && e.last && e.last->advancing && position > e.last->position && now.atNs > e.last->atNs) {
+        e.running = now;
+    }
+    e.last = now;
 }
 
 bool StatusCache::position(DeviceId id, std::int32_t& position, std::int32_t& length)
 {
     auto it = m_entries.find(id);
-    if (it == m_entries.end() || !it->second.advancing)
+    if (it == m_entries.end() || !it->second.running)
         return false;
-    const Reading& r = *it->second.advancing;
+    const Reading& r = *it->second.running;
     const qint64 sinceNs = m_clock.nsecsElapsed() - r.atNs;
     if (sinceNs >= 0 && sinceNs <= kAdvancingMs * 1000000) {
         const std::int64_t moved = std::int64_t(r.position) + sinceNs / 1000000;
         position = clamped(r.length > 0 ? std::min<std::int64_t>(moved, r.length) : moved);
         length = r.length;
+        it->second.answered = position;
         return true;
     }
-    it->second.advancing.reset();
+    it->second.running.reset();
     return false;
 }
 
 void StatusCache::forget(DeviceId id)
+{
+    auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        return;
+    Entry& e = it->second;
+    const std::optional<Reading> last = e.last;
+    e = Entry{};
+    e.last = last;
+}
+
+void StatusCache::drop(DeviceId id)
 {
     m_entries.erase(id);
 }
