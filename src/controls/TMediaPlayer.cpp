@@ -3,8 +3,6 @@
 #include "controls/AccessibleMediaPlayer.h"
 #include "controls/CancelMode.h"
 #include "controls/MPButtonPainter.h"
-#include "protocol/MciErrors.h"
-#include "platform/Exceptions.h"
 #include "platform/Guard.h"
 
 #include <QFile>
@@ -17,33 +15,7 @@
 
 using enum TMPBtnType;
 
-// The client has one completion callback; it is shared by every player on that
-// client and routed to the player whose device the notice is for.
-struct NoticeRouter {
-    static std::vector<TMediaPlayer*>& players()
-    {
-        static std::vector<TMediaPlayer*> list;
-        return list;
-    }
-
-    static void attach(mci::MciClient& client)
-    {
-        client.OnNotify = [c = &client](mci::DeviceId id, mci::Notify notify) {
-            guard::run([&] {
-                const std::vector<TMediaPlayer*> now = players();
-                for (TMediaPlayer* p : now) {
-                    if (&p->client() == c)
-                        p->completed(id, notify);
-                }
-            });
-        };
-    }
-};
-
 namespace {
-
-const QString notOpen = QStringLiteral("No MCI device open");
-constexpr qint64 kStatusReuseMs = 20;
 
 std::vector<TMPBtnType> shown(TButtonSet visible)
 {
@@ -60,218 +32,24 @@ TMediaPlayer::TMediaPlayer(QWidget* parent) : TMediaPlayer(nullptr, parent)
 {
 }
 
-TMediaPlayer::TMediaPlayer(mci::MciClient* client, QWidget* parent) : QWidget(parent), m_client(client)
+TMediaPlayer::TMediaPlayer(mci::MediaClient* client, QWidget* parent)
+    : QWidget(parent), AutoRewind(m_device.AutoRewind), m_device(client)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    NoticeRouter::players().push_back(this);
+    connect(&m_device, &MediaDevice::autoEnabledChanged, this, [this] { update(); });
 }
 
-TMediaPlayer::~TMediaPlayer()
-{
-    auto& list = NoticeRouter::players();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    // A failed close is not reported, here less than anywhere.
-    if (m_opened)
-        client().close(m_deviceId);
-}
-
-mci::MciClient& TMediaPlayer::client() const
-{
-    return m_client ? *m_client : mci::MciClient::instance();
-}
+TMediaPlayer::~TMediaPlayer() = default;
 
 QString TMediaPlayer::FileNameText() const
 {
-    return QFile::decodeName(m_fileName);
+    return QFile::decodeName(m_device.FileName());
 }
 
 void TMediaPlayer::setFileNameText(const QString& name)
 {
-    m_fileName = QFile::encodeName(name);
-}
-
-void TMediaPlayer::checkOpen() const
-{
-    if (!m_opened)
-        throw EMCIDeviceError(notOpen);
-}
-
-bool TMediaPlayer::isRecent(const RecentStatus& recent)
-{
-    if (!m_statusClock.isValid())
-        m_statusClock.start();
-    return recent.at >= 0 && recent.device == m_deviceId && m_statusClock.elapsed() - recent.at <= kStatusReuseMs;
-}
-
-void TMediaPlayer::stamp(RecentStatus& recent)
-{
-    recent.device = m_deviceId;
-    recent.at = m_statusClock.elapsed();
-}
-
-void TMediaPlayer::forgetStatus()
-{
-    m_recentPosition.at = m_recentLength.at = -1;
-}
-
-// A tick reads the position, then the length: the position's answer brings
-// the length along, so the pair costs the host one request.
-std::int32_t TMediaPlayer::Position()
-{
-    RecentStatus& recent = m_recentPosition;
-    if (!isRecent(recent)) {
-        std::int32_t length = 0;
-        recent.value = 0;
-        recent.error = client().positionAndLength(m_deviceId, recent.value, length);
-        stamp(recent);
-        if (recent.error == 0) {
-            m_recentLength = recent;
-            m_recentLength.value = length;
-        }
-    }
-    m_error = recent.error;
-    return m_error ? 0 : recent.value;
-}
-
-std::int32_t TMediaPlayer::Length()
-{
-    checkOpen();
-    RecentStatus& recent = m_recentLength;
-    if (!isRecent(recent)) {
-        recent.value = 0;
-        recent.error = client().status(m_deviceId, mci::StatusItem::Length, recent.value);
-        stamp(recent);
-    }
-    m_error = recent.error;
-    return m_error ? 0 : recent.value;
-}
-
-mci::Mode TMediaPlayer::Mode()
-{
-    std::int32_t value = 0;
-    m_error = client().status(m_deviceId, mci::StatusItem::Mode, value);
-    return m_error ? mci::Mode::NotReady : mci::Mode(value);
-}
-
-void TMediaPlayer::Open()
-{
-    // When this close fails the old device stays open and the open goes ahead.
-    Close();
-    NoticeRouter::attach(client());
-    mci::DeviceId id = 0;
-    m_error = client().open(m_fileName, id);
-    if (m_error)
-        throw EMCIDeviceError(mci::MciClient::ErrorText(m_error));
-    m_deviceId = id;
-    m_opened = true;
-    forgetStatus();
-    m_caps = {};
-    m_error = client().capabilities(id, m_caps);
-    const TDeviceCaps caps = deviceCaps(m_caps);
-    m_autoEnabled = autoEnableOnOpen(caps);
-    if (Mode() == mci::Mode::Playing)
-        m_autoEnabled = autoEnableAfterPress(m_autoEnabled, btPlay, caps);
-    update();
-}
-
-void TMediaPlayer::Close()
-{
-    if (!m_opened)
-        return;
-    m_error = client().close(m_deviceId);
-    forgetStatus();
-    if (m_error)
-        return;
-    m_opened = false;
-    m_deviceId = 0;
-    m_caps = {};
-    m_autoEnabled = {};
-    update();
-}
-
-void TMediaPlayer::Play()
-{
-    checkOpen();
-    forgetStatus();
-    if (AutoRewind && Position() == Length())
-        m_error = client().seekToStart(m_deviceId);
-    // A play the media layer refuses is only remembered in Error().
-    m_error = client().play(m_deviceId, true);
-    forgetStatus();
-}
-
-void TMediaPlayer::Pause()
-{
-    checkOpen();
-    switch (Mode()) {
-    case mci::Mode::Playing:
-        m_error = client().pause(m_deviceId);
-        forgetStatus();
-        break;
-    case mci::Mode::Paused:
-        Resume();
-        break;
-    default:
-        break;
-    }
-}
-
-void TMediaPlayer::Resume()
-{
-    checkOpen();
-    m_error = client().resume(m_deviceId, true);
-    forgetStatus();
-    if (m_error)
-        Play();
-}
-
-void TMediaPlayer::Stop()
-{
-    checkOpen();
-    m_error = client().stop(m_deviceId);
-    forgetStatus();
-}
-
-void TMediaPlayer::completed(mci::DeviceId id, mci::Notify notify)
-{
-    if (!m_opened || id != m_deviceId)
-        return;
-    forgetStatus();
-    const mci::Mode mode = Mode();
-    const TButtonSet next = autoEnableOnCompletion(m_autoEnabled, mode, deviceCaps(m_caps));
-    if (next != m_autoEnabled) {
-        m_autoEnabled = next;
-        update();
-    }
-    if (notify == mci::Notify::Failure) {
-        // A device that is gone says so when asked for its mode; one whose
-        // stream failed is stopped and tells nothing more.
-        throw EMCIDeviceError(mci::MciClient::ErrorText(m_error ? m_error : mci::err::kPlaybackFailed));
-    }
-}
-
-void TMediaPlayer::clickButton(TMPBtnType kind)
-{
-    switch (kind) {
-    case btPlay:
-        Play();
-        break;
-    case btPause:
-        Pause();
-        break;
-    case btStop:
-        Stop();
-        break;
-    default:
-        break;
-    }
-}
-
-void TMediaPlayer::applyPressRule(TMPBtnType kind)
-{
-    m_autoEnabled = autoEnableAfterPress(m_autoEnabled, kind, deviceCaps(m_caps));
-    update();
+    m_device.setFileName(QFile::encodeName(name));
 }
 
 QRect TMediaPlayer::buttonRect(TMPBtnType kind) const
@@ -306,7 +84,7 @@ void TMediaPlayer::paintEvent(QPaintEvent*)
     QPainter p(this);
     for (TMPBtnType k : shown(VisibleButtons)) {
         TGlyphLook look = TGlyphLook::Outline;
-        if (isEnabled() && m_autoEnabled.has(k))
+        if (isEnabled() && m_device.AutoEnabled().has(k))
             look = ColoredButtons.has(k) ? TGlyphLook::Colored : TGlyphLook::Black;
         paintMPButton(p, buttonRect(k), k, look, isButtonDown(k), hasFocus() && k == m_focused);
     }
@@ -317,7 +95,7 @@ void TMediaPlayer::mousePressEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(e);
     TMPBtnType k;
-    if (!buttonAt(e->position().toPoint(), k) || !m_autoEnabled.has(k))
+    if (!buttonAt(e->position().toPoint(), k) || !m_device.AutoEnabled().has(k))
         return;
     m_focused = k;
     m_pressed = k;
@@ -331,16 +109,12 @@ void TMediaPlayer::mousePressEvent(QMouseEvent* e)
 
 void TMediaPlayer::pressButton(TMPBtnType kind)
 {
-    if (!isEnabled() || !VisibleButtons.has(kind) || !m_autoEnabled.has(kind))
+    if (!isEnabled() || !VisibleButtons.has(kind) || !m_device.AutoEnabled().has(kind))
         return;
     m_focused = kind;
     update();
     notifyMediaPlayerFocus(this);
-    guard::run([&] {
-        clickButton(kind);
-        if (m_error == 0 && m_opened)
-            applyPressRule(kind);
-    });
+    guard::run([&] { m_device.press(kind, MediaDevice::PressRule::WhenDone); });
 }
 
 void TMediaPlayer::mouseMoveEvent(QMouseEvent* e)
@@ -363,11 +137,7 @@ void TMediaPlayer::mouseReleaseEvent(QMouseEvent* e)
     cancelPress();
     if (!over)
         return;
-    guard::run([&] {
-        clickButton(kind);
-        if (m_error == 0 && m_opened)
-            applyPressRule(kind);
-    });
+    guard::run([&] { m_device.press(kind, MediaDevice::PressRule::WhenDone); });
 }
 
 void TMediaPlayer::cancelPress()
@@ -400,8 +170,7 @@ void TMediaPlayer::keyPressEvent(QKeyEvent* e)
         guard::run([&] {
             if (!EnabledButtons.has(m_focused))
                 return;
-            clickButton(m_focused);
-            applyPressRule(m_focused);
+            m_device.press(m_focused, MediaDevice::PressRule::Always);
         });
         break;
     default:

@@ -1,15 +1,14 @@
 #pragma once
 // The media player control: a bar of transport buttons (Play, Pause, Stop
-// here) over one media device of the media command layer. It opens the file
-// in FileName, plays, pauses, resumes and stops it, enables its own buttons as
-// the device's state changes (AutoEnable.h) and closes the device when it goes.
-// Failures that must reach the user are thrown as EMCIDeviceError; every
-// command stores its error code in Error().
+// here) over one media device (MediaDevice). It paints the buttons as the
+// device enables them and forwards clicks and keys to the device; the
+// device's commands and state are also reachable here under their usual
+// names.
 #include "controls/AutoEnable.h"
-#include "platform/media/MciClient.h"
+#include "controls/MediaDevice.h"
+#include "platform/media/MediaClient.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -19,43 +18,43 @@ class TMediaPlayer : public QWidget {
 public:
     explicit TMediaPlayer(QWidget* parent = nullptr);
     // A player on a client of its own (tests); the client must outlive it.
-    explicit TMediaPlayer(mci::MciClient* client, QWidget* parent = nullptr);
+    explicit TMediaPlayer(mci::MediaClient* client, QWidget* parent = nullptr);
     ~TMediaPlayer() override;
 
+    MediaDevice& device() { return m_device; }
+    const MediaDevice& device() const { return m_device; }
+
     // nullptr: the program's client, MciClient::instance().
-    void setClient(mci::MciClient* client) { m_client = client; }
+    void setClient(mci::MediaClient* client) { m_device.setClient(client); }
 
     // The file that Open uses, as the bytes of its path.
-    QByteArray FileName() const { return m_fileName; }
-    void setFileName(const QByteArray& name) { m_fileName = name; }
+    QByteArray FileName() const { return m_device.FileName(); }
+    void setFileName(const QByteArray& name) { m_device.setFileName(name); }
     QString FileNameText() const;
     void setFileNameText(const QString& name);
 
-    mci::DeviceId DeviceID() const { return m_deviceId; }
-    bool isOpen() const { return m_opened; }
-    mci::ErrorCode Error() const { return m_error; }
-    const mci::Capabilities& Capabilities() const { return m_caps; }
+    mci::DeviceId DeviceID() const { return m_device.DeviceID(); }
+    bool isOpen() const { return m_device.isOpen(); }
+    mci::ErrorCode Error() const { return m_device.Error(); }
+    const mci::Capabilities& Capabilities() const { return m_device.Capabilities(); }
 
-    // Status reads: Length and Mode need an open device, Position does not
-    // check (its value then means nothing). A failed read gives 0.
-    std::int32_t Position();
-    std::int32_t Length();
-    mci::Mode Mode();
+    std::int32_t Position() { return m_device.Position(); }
+    std::int32_t Length() { return m_device.Length(); }
+    mci::Mode Mode() { return m_device.Mode(); }
 
-    void Open();
-    void Close();
-    void Play();
-    // The Pause button: pauses a playing device, resumes a paused one.
-    void Pause();
-    void Resume();
-    void Stop();
+    void Open() { m_device.Open(); }
+    void Close() { m_device.Close(); }
+    void Play() { m_device.Play(); }
+    void Pause() { m_device.Pause(); }
+    void Resume() { m_device.Resume(); }
+    void Stop() { m_device.Stop(); }
 
-    bool AutoRewind = true;
+    bool& AutoRewind;
     TButtonSet VisibleButtons{TMPBtnType::btPlay, TMPBtnType::btPause, TMPBtnType::btStop};
     TButtonSet EnabledButtons = TButtonSet::all();
     TButtonSet ColoredButtons = TButtonSet::all();
 
-    TButtonSet AutoEnabled() const { return m_autoEnabled; }
+    TButtonSet AutoEnabled() const { return m_device.AutoEnabled(); }
     TMPBtnType FocusedButton() const { return m_focused; }
     // The button drawn down under the mouse, if any.
     bool isButtonDown(TMPBtnType kind) const { return m_pressing && m_down && m_pressed == kind; }
@@ -78,44 +77,12 @@ protected:
     QSize sizeHint() const override { return {85, 21}; }
 
 private:
-    mci::MciClient& client() const;
-    void checkOpen() const;
-    void clickButton(TMPBtnType kind);
-    void applyPressRule(TMPBtnType kind);
-    // A completion notice for a device. After the completion rule, a notice
-    // of failure (the stream broke off, or the media host went away with the
-    // device) raises the error, so that it is reported like any other.
-    void completed(mci::DeviceId id, mci::Notify notify);
     bool buttonAt(const QPoint& pos, TMPBtnType& kind) const;
     void cancelPress();
 
-    // The four indicator timers tick together and each reads the position and
-    // the length; a read as recent as kStatusReuseMs answers the next read of
-    // the same item, and a position read brings the length along, so a tick
-    // costs the media host one request, not eight. Every command forgets them.
-    struct RecentStatus {
-        qint64 at = -1;   // m_statusClock time of the read; -1: none
-        mci::DeviceId device = 0;
-        mci::ErrorCode error = 0;
-        std::int32_t value = 0;
-    };
-    bool isRecent(const RecentStatus& recent);
-    void stamp(RecentStatus& recent);
-    void forgetStatus();
-
-    mci::MciClient* m_client = nullptr;
-    QByteArray m_fileName;
-    mci::DeviceId m_deviceId = 0;
-    bool m_opened = false;
-    mci::ErrorCode m_error = 0;
-    mci::Capabilities m_caps;
-    TButtonSet m_autoEnabled;
+    MediaDevice m_device;
     TMPBtnType m_focused = TMPBtnType::btPlay;
     bool m_pressing = false;   // the left button went down on m_pressed
     bool m_down = false;       // ... and the pointer is over it now
     TMPBtnType m_pressed = TMPBtnType::btPlay;
-    QElapsedTimer m_statusClock;
-    RecentStatus m_recentPosition, m_recentLength;
-
-    friend struct NoticeRouter;
 };

@@ -5,6 +5,7 @@
 #include "controls/TMediaPlayer.h"
 #include "platform/Exceptions.h"
 #include "support/ControlsMediaFiles.h"
+#include "support/FakeMediaClient.h"
 #include "support/MediaTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -18,10 +19,20 @@
 
 #include <memory>
 
+#include <csignal>
+
 using enum TMPBtnType;
 using namespace testing_support;
 namespace err = mci::err;
 using namespace std::chrono_literals;
+
+namespace mci {
+// Notices print as their numbers in failure messages.
+inline void PrintTo(Notify n, std::ostream* os)
+{
+    *os << "notify " << int(n);
+}
+} // namespace mci
 
 namespace {
 
@@ -39,14 +50,22 @@ mci::HostOptions headless()
     return options;
 }
 
-class MediaPlayerTest : public ::testing::Test {
+using Notices = std::vector<std::pair<mci::DeviceId, mci::Notify>>;
+
+// A player on a client, with the helpers that press its buttons and read
+// what they show. `Client` is the real client over a media host, or a fake.
+template <class Client>
+class PlayerFixture : public ::testing::Test {
 protected:
+    virtual std::unique_ptr<Client> makeClient() = 0;
     void SetUp() override
     {
-        // Test requests on: one test here crashes the host.
-        client = std::make_unique<mci::MciClient>(media_test::testCommandOptions(headless()));
+        client = makeClient();
         player = std::make_unique<TMediaPlayer>(client.get());
         player->resize(85, 21);
+        QObject::connect(&player->device(), &MediaDevice::autoEnabledChanged, [this] { changes.push_back(shownButtons()); });
+        QObject::connect(client.get(), &mci::MediaClient::noticed,
+                         [this](mci::DeviceId id, mci::Notify n) { notices.emplace_back(id, n); });
     }
     void TearDown() override
     {
@@ -85,9 +104,33 @@ protected:
     }
     std::string shownButtons() const { return buttonsOf(*player); }
 
-    std::unique_ptr<mci::MciClient> client;
+    std::unique_ptr<Client> client;
     std::unique_ptr<TMediaPlayer> player;
+    // Every change of the enabled buttons, and every notice of the client, in order.
+    std::vector<std::string> changes;
+    Notices notices;
 };
+
+// Through the real client and media host.
+class MediaPlayerTest : public PlayerFixture<mci::MciClient> {
+protected:
+    // Test requests on: one test here crashes the host.
+    std::unique_ptr<mci::MciClient> makeClient() override
+    {
+        return std::make_unique<mci::MciClient>(media_test::testCommandOptions(headless()));
+    }
+};
+
+// The control's own behaviour, over a fake client: no media host needed.
+class MediaPlayerWidgetTest : public PlayerFixture<media_test::FakeMediaClient> {
+protected:
+    std::unique_ptr<media_test::FakeMediaClient> makeClient() override
+    {
+        return std::make_unique<media_test::FakeMediaClient>();
+    }
+};
+
+using Strings = std::vector<std::string>;
 
 void expectNoDeviceError(const std::function<void()>& f, const char* what)
 {
@@ -101,7 +144,7 @@ void expectNoDeviceError(const std::function<void()>& f, const char* what)
 
 } // namespace
 
-TEST_F(MediaPlayerTest, WithoutADeviceCommandsRaiseAndPositionDoesNot)
+TEST_F(MediaPlayerWidgetTest, WithoutADeviceCommandsRaiseAndPositionDoesNot)
 {
     expectNoDeviceError([&] { player->Play(); }, "Play");
     expectNoDeviceError([&] { player->Pause(); }, "Pause");
@@ -115,7 +158,7 @@ TEST_F(MediaPlayerTest, WithoutADeviceCommandsRaiseAndPositionDoesNot)
     EXPECT_EQ(shownButtons(), "---");
 }
 
-TEST_F(MediaPlayerTest, ArrowKeysMoveTheFocusAmongVisibleButtonsAndStopAtTheEnds)
+TEST_F(MediaPlayerWidgetTest, ArrowKeysMoveTheFocusAmongVisibleButtonsAndStopAtTheEnds)
 {
     EXPECT_EQ(player->FocusedButton(), btPlay);
     key(Qt::Key_Left);
@@ -133,7 +176,7 @@ TEST_F(MediaPlayerTest, ArrowKeysMoveTheFocusAmongVisibleButtonsAndStopAtTheEnds
     EXPECT_EQ(player->FocusedButton(), btPause);
 }
 
-TEST_F(MediaPlayerTest, SpaceWithoutADeviceReportsIt)
+TEST_F(MediaPlayerWidgetTest, SpaceWithoutADeviceReportsIt)
 {
     for (TMPBtnType focus : {btPlay, btPause, btStop}) {
         const auto boxes = collectBoxes([&] { key(Qt::Key_Space); });
@@ -193,6 +236,7 @@ TEST_F(MediaPlayerTest, PauseTwicePausesThenResumes)
     EXPECT_TRUE(waitMode(mci::Mode::Playing));
     EXPECT_TRUE(waitPosition(held));
     EXPECT_EQ(shownButtons(), "PAS");
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "PAS"}));
 }
 
 TEST_F(MediaPlayerTest, StopKeepsThePositionAndPlayGoesOnFromThere)
@@ -238,8 +282,9 @@ TEST_F(MediaPlayerTest, LengthReadAfterThePositionFollowsTheHost)
         return player->Mode() == mci::Mode::Stopped && position == length;
     }, 15s));
     EXPECT_GE(seen.size(), 2u);
-    // Past the reuse of a recent read, and the end's notice taken.
-    waitUntil([] { return false; }, 100ms);
+    // The end's notice taken: it forgets the player's recent reads.
+    ASSERT_TRUE(waitUntil([&] { return !notices.empty(); }, kHang));
+    EXPECT_EQ(notices, (Notices{{player->DeviceID(), mci::Notify::Successful}}));
     std::int32_t hostLength = -1;
     ASSERT_EQ(client->status(player->DeviceID(), mci::StatusItem::Length, hostLength), 0u);
     EXPECT_EQ(player->Length(), hostLength);
@@ -253,6 +298,9 @@ TEST_F(MediaPlayerTest, AtTheEndPlayIsEnabledAndPlayRewinds)
     EXPECT_EQ(shownButtons(), "-AS");
     // The completion notice turns the buttons back.
     ASSERT_TRUE(waitUntil([&] { return shownButtons() == "P--"; }));
+    // Nothing turned them on the way: one notice, the end's.
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--"}));
+    EXPECT_EQ(notices, (Notices{{player->DeviceID(), mci::Notify::Successful}}));
     EXPECT_EQ(player->Mode(), mci::Mode::Stopped);
     EXPECT_EQ(player->Position(), player->Length());
 
@@ -294,7 +342,7 @@ TEST_F(MediaPlayerTest, SpaceActsOnAButtonDrawnDisabled)
     EXPECT_TRUE(waitMode(mci::Mode::Playing));
 }
 
-TEST_F(MediaPlayerTest, MousePressOnAButtonNotEnabledIsIgnored)
+TEST_F(MediaPlayerWidgetTest, MousePressOnAButtonNotEnabledIsIgnored)
 {
     open(QStringLiteral("tone.wav"));
     player->Play();
@@ -307,7 +355,7 @@ TEST_F(MediaPlayerTest, MousePressOnAButtonNotEnabledIsIgnored)
     EXPECT_EQ(shownButtons(), "P--");
 }
 
-TEST_F(MediaPlayerTest, ButtonIsDownWhileThePointerStaysOnItAndReleaseOutsideDoesNothing)
+TEST_F(MediaPlayerWidgetTest, ButtonIsDownWhileThePointerStaysOnItAndReleaseOutsideDoesNothing)
 {
     open(QStringLiteral("tone.wav"));
     QTest::mousePress(player.get(), Qt::LeftButton, {}, centre(btPlay));
@@ -320,7 +368,9 @@ TEST_F(MediaPlayerTest, ButtonIsDownWhileThePointerStaysOnItAndReleaseOutsideDoe
     QTest::mouseRelease(player.get(), Qt::LeftButton, {}, QPoint(200, 10));
     EXPECT_FALSE(player->isButtonDown(btPlay));
     EXPECT_EQ(shownButtons(), "P--");
-    QTest::qWait(200);
+    // The fake plays nothing by itself: no command went out but the reads.
+    for (const std::string& command : client->log)
+        EXPECT_TRUE(command.starts_with("open") || command == "mode" || command == "position") << command;
     EXPECT_NE(player->Mode(), mci::Mode::Playing);
     EXPECT_EQ(player->Position(), 0);
 }
@@ -393,7 +443,7 @@ TEST_F(MediaPlayerTest, EachPlayerOnASharedClientGetsTheEndOfItsOwnDevice)
     elsewhere.resize(85, 21);
     elsewhere.setFileNameText(fixture(QStringLiteral("tone.wav")));
     elsewhere.Open();
-    otherClient.OnNotify = nullptr;
+    otherClient.blockSignals(true);
     clickOn(elsewhere, btPlay);
     elsewhere.Stop();
     ASSERT_EQ(elsewhere.Mode(), mci::Mode::Stopped);
@@ -416,6 +466,7 @@ TEST_F(MediaPlayerTest, EachPlayerOnASharedClientGetsTheEndOfItsOwnDevice)
     ASSERT_EQ(buttonsOf(second), "-AS");
     EXPECT_TRUE(waitUntil([&] { return shownButtons() == "P--"; }, kHang)) << "the end of the first device";
     EXPECT_TRUE(waitUntil([&] { return buttonsOf(second) == "P--"; }, kHang)) << "the end of the second device";
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--"}));
     EXPECT_EQ(player->Mode(), mci::Mode::Stopped);
     EXPECT_EQ(second.Mode(), mci::Mode::Stopped);
     EXPECT_EQ(second.Position(), second.Length());
@@ -423,8 +474,9 @@ TEST_F(MediaPlayerTest, EachPlayerOnASharedClientGetsTheEndOfItsOwnDevice)
 }
 
 // The media host dies under a playing file: the player keeps its device,
-// which answers every command with the client's lost-device error and no
-// button changes; the next open closes it and plays on a new host.
+// which answers every command with the client's lost-device error; the
+// buttons show a device that cannot go on (Play only); the next open closes
+// it and plays on a new host.
 TEST_F(MediaPlayerTest, AfterTheHostCrashedTheDeviceIsLostAndTheNextOpenPlays)
 {
     // Long enough to be still playing when the host goes, however slow.
@@ -453,8 +505,8 @@ TEST_F(MediaPlayerTest, AfterTheHostCrashedTheDeviceIsLostAndTheNextOpenPlays)
     std::int32_t value = 0;
     EXPECT_EQ(client->status(lost, mci::StatusItem::Mode, value), err::kDeviceLost);
     EXPECT_NE(client->hostPid(), crashedPid);
-    // A mode that cannot be read is no end of the media.
-    EXPECT_EQ(shownButtons(), "-AS");
+    // Pause and Stop could do nothing more.
+    EXPECT_EQ(shownButtons(), "P--");
 
     EXPECT_TRUE(player->isOpen());
     EXPECT_EQ(player->DeviceID(), lost);
@@ -465,11 +517,11 @@ TEST_F(MediaPlayerTest, AfterTheHostCrashedTheDeviceIsLostAndTheNextOpenPlays)
     EXPECT_EQ(player->Length(), 0);
     EXPECT_EQ(player->Error(), err::kDeviceLost);
     const auto later = collectBoxes([&] {
-        // A refused Pause or Stop leaves the buttons as they were.
+        // Pause and Stop are not enabled: a click on them does nothing.
         for (TMPBtnType kind : {btPause, btStop}) {
             click(kind);
             EXPECT_EQ(player->Error(), err::kDeviceLost) << int(kind);
-            EXPECT_EQ(shownButtons(), "-AS") << int(kind);
+            EXPECT_EQ(shownButtons(), "P--") << int(kind);
         }
 
         open(QStringLiteral("tone.wav"));
@@ -554,7 +606,7 @@ TEST_F(MediaPlayerTest, ReopeningStartsFromTheBeginning)
     EXPECT_LT(player->Position(), 200);
 }
 
-TEST_F(MediaPlayerTest, Look)
+TEST_F(MediaPlayerWidgetTest, Look)
 {
     player->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(player.get()));
@@ -628,4 +680,122 @@ TEST_F(MediaPlayerTest, Look)
                 EXPECT_TRUE(player->buttonRect(btPause).contains(x, y)) << x << "," << y;
             }
     EXPECT_GT(differ, 10);
+}
+
+// The order of what the device model does, over the fake client: the
+// commands that go out and the changes of the buttons, each exactly once.
+TEST_F(MediaPlayerWidgetTest, APlayToItsEndInOrder)
+{
+    open(QStringLiteral("tone.wav"));
+    const mci::DeviceId id = player->DeviceID();
+    click(btPlay);
+    EXPECT_EQ(client->log, (Strings{"open " + fixture(QStringLiteral("tone.wav")).toStdString(), "mode", "position", "play"}));
+    client->finish(id, mci::Notify::Successful);
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--"}));
+    EXPECT_EQ(client->log.back(), "mode");
+
+    // At the end, Play rewinds first.
+    client->log.clear();
+    click(btPlay);
+    EXPECT_EQ(client->log, (Strings{"position", "seek", "play"}));
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--", "-AS"}));
+}
+
+// Notices on the way that are not the end of this device's play change
+// nothing: one of another device, and the superseded and aborted ones of
+// this device while it still plays. Only the end turns the buttons back.
+TEST_F(MediaPlayerWidgetTest, OnlyTheEndOfItsOwnPlayTurnsTheButtonsBack)
+{
+    open(QStringLiteral("tone.wav"));
+    const mci::DeviceId id = player->DeviceID();
+    click(btPlay);
+    const auto boxes = collectBoxes([&] {
+        client->finish(mci::DeviceId(id + 1), mci::Notify::Successful);
+        client->finish(id, mci::Notify::Superseded);
+        client->finish(id, mci::Notify::Aborted);
+        EXPECT_EQ(changes, (Strings{"P--", "-AS"}));
+        client->finish(id, mci::Notify::Successful);
+    });
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--"}));
+}
+
+// A notice of a device closed since reaches no player.
+TEST_F(MediaPlayerWidgetTest, ANoticeAfterTheCloseChangesNothing)
+{
+    open(QStringLiteral("tone.wav"));
+    const mci::DeviceId id = player->DeviceID();
+    click(btPlay);
+    player->Close();
+    client->log.clear();
+    client->finish(id, mci::Notify::Failure);
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "---"}));
+    EXPECT_TRUE(client->log.empty());
+}
+
+// Play after the media host was killed under a playing file: the same file
+// opens again on a new host and plays, and the buttons follow, in order.
+TEST_F(MediaPlayerTest, PlayAfterTheHostWasKilledOpensTheSameFileAgainAndPlays)
+{
+    TempDir dir;
+    player->setFileNameText(dir.file(QStringLiteral("long.wav"), toneWav(30)));
+    const QByteArray name = player->FileName();
+    player->Open();
+    click(btPlay);
+    ASSERT_TRUE(waitMode(mci::Mode::Playing));
+    const mci::DeviceId lost = player->DeviceID();
+    const qint64 killed = client->hostPid();
+    ASSERT_GT(killed, 0);
+    const auto boxes = collectBoxes([&] {
+        ASSERT_EQ(::kill(pid_t(killed), SIGKILL), 0);
+        ASSERT_TRUE(waitUntil([&] { return player->device().isLost(); }, kHang));
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.toStdString(),
+              "The device was lost when the media host stopped. Close it and open the file again.");
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--"}));
+
+    const auto later = collectBoxes([&] {
+        click(btPlay);
+        EXPECT_EQ(player->Error(), 0u);
+        EXPECT_EQ(player->FileName(), name);
+        EXPECT_FALSE(player->device().isLost());
+        EXPECT_NE(client->hostPid(), killed);
+        std::int32_t value = 0;
+        EXPECT_EQ(client->status(lost, mci::StatusItem::Mode, value), err::kInvalidDeviceId);
+        EXPECT_EQ(shownButtons(), "-AS");
+        EXPECT_TRUE(waitMode(mci::Mode::Playing));
+        EXPECT_TRUE(waitPosition(100));
+    });
+    EXPECT_TRUE(later.empty()) << later.front().text.toStdString();
+    // The reopen closes the lost device first.
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--", "---", "P--", "-AS"}));
+}
+
+// The same over the fake client: the commands of the new open and play, in
+// order, and a device lost while paused (no play to report it) is found lost
+// by the next read.
+TEST_F(MediaPlayerWidgetTest, PlayOnALostDeviceReopensItsFile)
+{
+    open(QStringLiteral("tone.wav"));
+    const std::string file = fixture(QStringLiteral("tone.wav")).toStdString();
+    click(btPlay);
+    const auto boxes = collectBoxes([&] { client->loseHost(); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--"}));
+    client->log.clear();
+    click(btPlay);
+    EXPECT_EQ(client->log, (Strings{"close", "open " + file, "mode", "position", "play"}));
+    EXPECT_EQ(changes, (Strings{"P--", "-AS", "P--", "---", "P--", "-AS"}));
+
+    click(btPause);
+    ASSERT_EQ(shownButtons(), "PAS");
+    client->loseHost();
+    EXPECT_EQ(player->Position(), 0);
+    EXPECT_EQ(player->Error(), err::kDeviceLost);
+    EXPECT_EQ(shownButtons(), "P--");
+    client->log.clear();
+    click(btPlay);
+    EXPECT_EQ(client->log, (Strings{"close", "open " + file, "mode", "position", "play"}));
+    EXPECT_EQ(shownButtons(), "-AS");
 }

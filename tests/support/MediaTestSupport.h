@@ -38,7 +38,8 @@ struct Recorder {
     std::vector<std::pair<mci::DeviceId, mci::Notify>> notices;
     explicit Recorder(mci::MciClient& client)
     {
-        client.OnNotify = [this](mci::DeviceId id, mci::Notify n) { notices.emplace_back(id, n); };
+        QObject::connect(&client, &mci::MediaClient::noticed,
+                         [this](mci::DeviceId id, mci::Notify n) { notices.emplace_back(id, n); });
     }
     bool has(mci::DeviceId id, mci::Notify n) const
     {

@@ -2,54 +2,32 @@
 // The media command layer, player side: the program's stand-in for the system's
 // media control interface. Every command goes to the media host process over a
 // socket pair; commands marked "wait" return when done (bounded), play and
-// resume return at once and report completion later through OnNotify.
+// resume return at once and report completion later through `noticed`.
 //
-// Error codes are ours (MciError); 0 is success. ErrorText gives the English
-// text of a code, or "Unknown error code" for a code without text.
+// The client is the front of a few pieces: the host process (HostProcess),
+// the channel to it (HostChannel), the status reads answered here
+// (StatusCache), the queue of notices (NoticeQueue) and the error texts
+// (ErrorTexts, MissingCodecs). It keeps the devices the host has open.
+#include "platform/media/HostOptions.h"
+#include "platform/media/MediaClient.h"
+
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace mci {
 
-using DeviceId = std::uint16_t;     // 0: no device
-using ErrorCode = std::uint32_t;    // 0: success
+class HostProcess;
 
-enum class Mode { NotReady = 524, Stopped, Playing, Recording, Seeking, Paused, Open };
-enum class Notify { Successful = 1, Superseded = 2, Aborted = 4, Failure = 8 };
-enum class StatusItem { Position, Length, Mode };
-enum class DeviceType { Other, WaveAudio, Sequencer, DigitalVideo, Animation, Overlay, Vcr };
-
-struct Capabilities {
-    bool canPlay = false;
-    bool canRecord = false;
-    bool canEject = false;
-    bool hasVideo = false;
-    DeviceType deviceType = DeviceType::Other;
-};
-
-// How the host is started. Tests point it at the build tree and ask for
-// headless sinks.
-struct HostOptions {
-    QString hostPath;          // empty: beside the program, else the installed libexec folder
-    QString audioSink;         // gst-launch description; empty: the desktop's sound output
-    QString videoSink;         // likewise for the picture window
-    int commandTimeoutMs = 4000;   // bound on any wait for an answer
-    int openTimeoutMs = 6000;      // bound on open (preroll)
-    QString soundFontDir;      // empty: /usr/share/sounds/sf2
-    // The host answers the test requests (testMakeHostHang, testMakeHostCrash,
-    // testProbeSandbox); without it they fail with kInternal.
-    bool testCommands = false;
-};
-
-class MciClient : public QObject {
+class MciClient : public MediaClient {
     Q_OBJECT
 public:
     explicit MciClient(HostOptions options = {}, QObject* parent = nullptr);
+    // A client on a host of the caller's (tests put a peer of their own at
+    // the other end of the channel).
+    explicit MciClient(std::unique_ptr<HostProcess> host, QObject* parent = nullptr);
     ~MciClient() override;
 
     // The one client of the program (created on first use with default options).
@@ -57,25 +35,25 @@ public:
     // Replaces the program's client (tests); takes ownership.
     static void setInstance(std::unique_ptr<MciClient> client);
 
-    ErrorCode open(const QByteArray& fileName, DeviceId& id);            // wait
-    ErrorCode close(DeviceId id);                                         // wait
-    ErrorCode play(DeviceId id, bool notify);                             // returns at once
-    ErrorCode pause(DeviceId id);                                         // wait
-    ErrorCode resume(DeviceId id, bool notify);                           // returns at once
-    ErrorCode stop(DeviceId id);                                          // wait
-    ErrorCode seekToStart(DeviceId id);                                   // wait
+    ErrorCode open(const QByteArray& fileName, DeviceId& id) override;            // wait
+    ErrorCode close(DeviceId id) override;                                         // wait
+    ErrorCode play(DeviceId id, bool notify) override;                             // returns at once
+    ErrorCode pause(DeviceId id) override;                                         // wait
+    ErrorCode resume(DeviceId id, bool notify) override;                           // returns at once
+    ErrorCode stop(DeviceId id) override;                                          // wait
+    ErrorCode seekToStart(DeviceId id) override;                                   // wait
     // Position and length in ms. The host sends the device's capabilities,
     // and what the first read of each status item would answer, with the
     // open's reply; those reads, when they come straight after the open and
     // before any other command, need no further wait. While a device plays,
     // a position read up to a second after one that went to the host is
     // answered here: that reading plus the time since, up to the length.
-    ErrorCode status(DeviceId id, StatusItem item, std::int32_t& value);  // wait
+    ErrorCode status(DeviceId id, StatusItem item, std::int32_t& value) override;  // wait
     // A position read that also brings the length the host would report right
     // after it, in the same round trip; `length` is left alone on failure.
     // Answered here like a position read while the device plays.
-    ErrorCode positionAndLength(DeviceId id, std::int32_t& position, std::int32_t& length);  // wait
-    ErrorCode capabilities(DeviceId id, Capabilities& caps);
+    ErrorCode positionAndLength(DeviceId id, std::int32_t& position, std::int32_t& length) override;  // wait
+    ErrorCode capabilities(DeviceId id, Capabilities& caps) override;
 
     static QString ErrorText(ErrorCode code);
 
@@ -94,10 +72,6 @@ public:
         int fileErrno = -1;
     };
     ErrorCode testProbeSandbox(const QByteArray& path, int port, SandboxProbe& probe);
-
-    // Completion of a play or resume with notify, on the GUI thread. Notices of
-    // a device closed since are dropped before they get here.
-    std::function<void(DeviceId, Notify)> OnNotify;
 
 private:
     struct Impl;

@@ -1,0 +1,47 @@
+#include "platform/media/MissingCodecs.h"
+
+#include "protocol/MciErrors.h"
+
+#include <vector>
+
+namespace mci {
+
+namespace {
+
+std::vector<QString>& descriptions()
+{
+    static std::vector<QString> list;
+    return list;
+}
+
+} // namespace
+
+ErrorCode codeForMissingCodec(const QString& description)
+{
+    auto& list = descriptions();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] == description)
+            return err::kMissingCodecBase + ErrorCode(i);
+    if (err::kMissingCodecBase + list.size() >= err::kMissingCodecLimit)
+        return err::kInvalidFile;
+    list.push_back(description);
+    return err::kMissingCodecBase + ErrorCode(list.size() - 1);
+}
+
+bool isMissingCodecCode(ErrorCode code)
+{
+    return code >= err::kMissingCodecBase && code < err::kMissingCodecLimit;
+}
+
+std::optional<QString> missingCodec(ErrorCode code)
+{
+    if (!isMissingCodecCode(code))
+        return std::nullopt;
+    const auto& list = descriptions();
+    const std::size_t index = code - err::kMissingCodecBase;
+    if (index < list.size())
+        return list[index];
+    return std::nullopt;
+}
+
+} // namespace mci
