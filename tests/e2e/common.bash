@@ -94,14 +94,15 @@ e2e_stop_session() {
   E2E_SESSION_PIDS=()
 }
 
-# e2e_hide_session: programs started afterwards find neither a session bus,
-# nor a sound server, nor a sound card, as on a machine without them; the
-# addresses point at nothing (an empty address would have the bus library
-# start a bus of its own).
-e2e_hide_session() {
+# e2e_bare_env: NAME=VALUE words for env(1) that hide the session from a
+# program, as on a machine without a session bus, a sound server or a sound
+# card: the addresses point at nothing (an empty bus address would have the
+# bus library start a bus of its own) and the sound library's configuration
+# names no device.
+e2e_bare_env() {
   : >"$work/no-alsa.conf"
-  export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus PULSE_SERVER=unix:$work/no-sound \
-    ALSA_CONFIG_PATH=$work/no-alsa.conf AT_SPI_BUS_ADDRESS=unix:path=$work/no-a11y-bus
+  echo "DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus PULSE_SERVER=unix:$work/no-sound" \
+    "ALSA_CONFIG_PATH=$work/no-alsa.conf AT_SPI_BUS_ADDRESS=unix:path=$work/no-a11y-bus"
 }
 
 # e2e_until SECONDS COMMAND...: runs COMMAND (quietly) every tenth of a second

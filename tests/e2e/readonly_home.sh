@@ -3,10 +3,11 @@
 # started in the media folder: files are selected by type-ahead in the file
 # list and play (audio, MIDI, video in the sink's own window), a file that
 # cannot play shows its error, a subfolder opens from the directory list, and
-# the program ends with exit code 0. It runs in a desktop session of the
-# script's own (common.bash): the media host plays to the session's sound
-# server, the toolkit talks to the session and accessibility buses. Neither the
-# player nor its media host creates or changes a file:
+# the program ends with exit code 0. The script has a desktop session of its
+# own (common.bash), which this run hides from the player as on a machine
+# without one: no session bus, no sound server, no sound card (the host plays
+# to its clock-driven fake output). Neither the player nor its media host
+# creates or changes a file:
 #  - find -newer finds nothing new or changed in the home, media (= start)
 #    and runtime folders, but for the session's daemons' own files in the
 #    runtime folder (its buses' and sound server's sockets);
@@ -17,11 +18,13 @@
 # Root ignores file modes, so the two folders are read-only mounts in a mount
 # namespace of the player's own.
 #
-# A second, shorter run with a writable home, as on a machine without a
-# session bus or sound server (both hidden from the player: the host falls
-# back to its clock-driven fake output), shows the one thing the media layer
-# keeps there: GStreamer's plugin registry under ~/.cache/gstreamer-1.0, the
-# library's own cache (without it the host rescans the plugins at start).
+# A second, shorter run with a writable home, in the desktop session (the host
+# plays to the session's sound server, the toolkit talks to the session and
+# accessibility buses), shows the one thing the media layer keeps there:
+# GStreamer's plugin registry under ~/.cache/gstreamer-1.0, the library's own
+# cache (without it the host rescans the plugins at start). The session's
+# daemons' own files in the runtime folder (its buses' and sound server's
+# sockets) are not the player's: find leaves them out, strace does not.
 set -uo pipefail
 player=$1
 . "$(dirname "$0")/common.bash"
@@ -51,9 +54,12 @@ main_name='Sonvel 7.07 "KZ"'
 box_name='Sonvel 7.07 KZ'      # the error report's caption
 calls=open,openat,openat2,creat,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat,rmdir,link,linkat,symlink,symlinkat,truncate,ftruncate,mknod,mknodat,chmod,fchmod,fchmodat,chown,fchown,fchownat,lchown,utimensat,utimes,futimesat,setxattr,lsetxattr,fsetxattr,removexattr,socket,connect
 
-# start_player TRACE_PREFIX READONLY(1|0): the player in its own mount namespace,
-# under strace, with HOME and the media folder read-only when asked.
+# start_player TRACE_PREFIX READONLY(1|0) bare|desktop: the player in its own
+# mount namespace, under strace, with HOME and the media folder read-only when
+# asked, the desktop session hidden from it when bare.
 start_player() {
+  local hide=""
+  [ "$3" = bare ] && hide=$(e2e_bare_env)
   unshare -m -- sh -c '
     if [ "$6" = 1 ]; then
       for d in "$1" "$2"; do
@@ -61,9 +67,9 @@ start_player() {
       done
     fi
     cd "$2" || exit 98
-    exec env HOME="$1" XDG_RUNTIME_DIR="$3" \
+    exec env HOME="$1" XDG_RUNTIME_DIR="$3" $8 \
       strace -f -qq --seccomp-bpf -e trace="$7" -ff -o "$4" "$5"
-  ' sh "$home" "$media" "$run" "$1" "$player" "$2" "$calls" &
+  ' sh "$home" "$media" "$run" "$1" "$player" "$2" "$calls" "$hide" &
   pid=$!
 }
 
@@ -161,7 +167,7 @@ marker=$work/marker
 touch "$marker"
 sleep 0.05
 trace=$work/ro-trace
-start_player "$trace" 1
+start_player "$trace" 1 bare
 wid=$(e2e_wait_window "$main_name" 30) || e2e_fail "no main window"
 e2e_activate "$wid" || e2e_fail "the main window did not become active"
 find_main
@@ -226,9 +232,8 @@ new_files() {
   find "$home" "$media" "$run" -newer "$marker" "${not_session[@]}" "$@" 2>/dev/null
 }
 
-# The host played to the session's sound server.
-grep -q -E "^connect\(.*\"$run/pulse/native\".* = 0" "$trace".* \
-  || e2e_fail "the media host did not connect to the session's sound server"
+grep -q -E "^connect\(.*\"$run/pulse/native\"" "$trace".* \
+  && e2e_fail "the hidden sound server was reached"
 changed=$(new_files)
 [ -z "$changed" ] || e2e_fail "created or changed: $changed"
 w=$(writes "$trace")
@@ -237,12 +242,11 @@ n=$(network "$trace")
 [ -z "$n" ] || e2e_fail "network use: $n"
 echo "robustness figures: group=e2e.readonly inputs=$inputs files_written=0 connections=0"
 
-# ---- writable home, no session: only GStreamer's registry cache appears ----
-e2e_hide_session
+# ---- writable home, desktop session: only GStreamer's registry cache ----
 touch "$marker"
 sleep 0.05
 trace=$work/rw-trace
-start_player "$trace" 0
+start_player "$trace" 0 desktop
 wid=$(e2e_wait_window "$main_name" 30) || e2e_fail "no main window (writable home)"
 e2e_activate "$wid" || e2e_fail "the main window did not become active (writable home)"
 find_main
@@ -253,8 +257,8 @@ e2e_activate "$wid" || e2e_fail "the main window did not become active"
 xdotool key alt+F4
 e2e_wait_exit "$pid" 30 || e2e_fail "Alt+F4 did not end the program (writable home)"
 [ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "exit code $E2E_EXIT_CODE (writable home)"
-grep -q -E "^connect\(.*\"$run/pulse/native\"" "$trace".* \
-  && e2e_fail "the hidden sound server was reached"
+grep -q -E "^connect\(.*\"$run/pulse/native\".* = 0" "$trace".* \
+  || e2e_fail "the media host did not connect to the session's sound server"
 others=$(new_files ! -path "$home" ! -path "$home/.cache" ! -path "$home/.cache/gstreamer-1.0" \
   ! -path "$home/.cache/gstreamer-1.0/*")
 [ -z "$others" ] || e2e_fail "with a writable home, also created or changed: $others"
