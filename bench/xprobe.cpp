@@ -20,11 +20,13 @@
 //     drawing the server reports (XDamage, raw rectangles), as soon as the
 //     report arrives (later drawings may already have been made by then).
 //     The reference: 120 pictures read every 25 ms once the window has been
-//     up for 1.5 s; a pixel of an early picture is right when it has the
+//     up for 1.5 s, and 40 more after the probe has taken the focus away from
+//     it (its first pictures are of a window without the focus); a pixel of an early picture is right when it has the
 //     value of that pixel in one of the reference pictures (an animation
 //     changes some of them by itself). Prints one JSON line: the number of
 //     pictures checked (all read before the reference), the wrong pixels of
-//     each and of the worst, and the milliseconds from the map to the first
+//     each and of the worst, the rectangle around the worst picture's wrong
+//     pixels (left, top, right, bottom), and the milliseconds from the map to the first
 //     complete picture (0: complete at the map).
 //   xprobe pixel WINDOW X Y
 //     Prints the colour of one pixel of a window as RRGGBB.
@@ -190,9 +192,21 @@ Picture readPicture(Display* dpy, Window w, double at)
     return p;
 }
 
+// The rectangle around the wrong pixels of a picture: left, top, right, bottom.
+struct Box {
+    int left = -1, top = -1, right = -1, bottom = -1;
+    void add(int x, int y)
+    {
+        left = left < 0 ? x : std::min(left, x);
+        top = top < 0 ? y : std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    }
+};
+
 // Pixels of `p` whose value no reference picture has at that place; all of
 // them when the sizes differ.
-long wrongPixels(const Picture& p, const std::vector<Picture>& reference)
+long wrongPixels(const Picture& p, const std::vector<Picture>& reference, Box* box = nullptr)
 {
     if (p.pixels.empty() || reference.empty() || p.width != reference.front().width
         || p.height != reference.front().height)
@@ -206,6 +220,8 @@ long wrongPixels(const Picture& p, const std::vector<Picture>& reference)
                 break;
             }
         wrong += found ? 0 : 1;
+        if (!found && box)
+            box->add(int(i % std::size_t(p.width)), int(i / std::size_t(p.width)));
     }
     return wrong;
 }
@@ -242,6 +258,16 @@ int firstFrame(Display* dpy, const char* wanted, char** command)
         if (mappedAt >= 0 && nowMs() - mappedAt > 1500) {
             // Settled: the reference pictures.
             for (int i = 0; i < kReference; ++i) {
+                reference.push_back(readPicture(dpy, target, nowMs() - mappedAt));
+                usleep(25000);
+            }
+            // And without the focus: a window is mapped before it can be
+            // given the focus, so its first pictures are those of a window
+            // that does not have it.
+            XSetInputFocus(dpy, root, RevertToPointerRoot, CurrentTime);
+            XSync(dpy, False);
+            usleep(500000);
+            for (int i = 0; i < kReference / 3; ++i) {
                 reference.push_back(readPicture(dpy, target, nowMs() - mappedAt));
                 usleep(25000);
             }
@@ -313,8 +339,12 @@ int firstFrame(Display* dpy, const char* wanted, char** command)
     std::string wrong;
     double complete = -1;
     long worst = 0;
+    Box box;
     for (const Picture& p : early) {
-        const long w = wrongPixels(p, reference);
+        Box here;
+        const long w = wrongPixels(p, reference, &here);
+        if (w > worst)
+            box = here;
         if (!wrong.empty())
             wrong += ',';
         wrong += std::to_string(w);
@@ -323,8 +353,9 @@ int firstFrame(Display* dpy, const char* wanted, char** command)
             complete = p.at;
     }
     std::printf("{\"pictures\": %zu, \"wrong_pixels\": [%s], \"worst\": %ld, \"pixels\": %zu, "
-                "\"complete_ms\": %.2f, \"complete_at_map\": %s}\n",
-                early.size(), wrong.c_str(), worst, early.front().pixels.size(), complete,
+                "\"worst_box\": [%d, %d, %d, %d], \"complete_ms\": %.2f, \"complete_at_map\": %s}\n",
+                early.size(), wrong.c_str(), worst, early.front().pixels.size(), box.left, box.top, box.right,
+                box.bottom, complete,
                 complete == 0 ? "true" : "false");
     return 0;
 }

@@ -11,6 +11,8 @@ player=$1
 probe=${SONVEL_XPROBE:?the X probe (SONVEL_XPROBE)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Files in the start folder, so that the file list has rows to show.
+cp "$SONVEL_SOURCE_DIR/tests/fixtures/tone.wav" "$SONVEL_SOURCE_DIR/tests/fixtures/tune.mid" "$work"/
 cd "$work"
 
 report=$("$probe" firstframe --name 'Sonvel 7.07 "KZ"' "$player") || e2e_fail "the probe failed"
