@@ -577,9 +577,12 @@ def figure_cpu(build, tmp, displays, data):
     per_wave = len(displays.names)
     waves = -(-RUNS // per_wave)
     log(f"CPU and memory while playing a 60 s MP3 through a PulseAudio null sink "
-        f"({waves} rounds of {per_wave * 3} programs side by side)")
+        f"({waves} rounds of {per_wave * 4} programs side by side)")
     server = SoundServer(tmp)
-    ours, gst, mpv, windows = [], [], [], []
+    ours, gst, gst_mpg123, mpv, windows = [], [], [], [], []
+    # For context: the peer with libmpg123's MP3 decoder ranked above libav's,
+    # as the media host ranks it.
+    mpg123_env = dict(server.env, GST_PLUGIN_FEATURE_RANK="mpg123audiodec:65")
     window = os.path.join(build, "bench", "minimal_window")
     try:
         for _ in range(waves):
@@ -589,16 +592,20 @@ def figure_cpu(build, tmp, displays, data):
             players = [Player(build, d, displays.pid(d), folder, server.env) for d in displays.names]
             gsts = [Timed(["gst-launch-1.0", "-q", "playbin", f"uri={uri}"], folder, server.env)
                     for _ in displays.names]
+            gsts_mpg123 = [Timed(["gst-launch-1.0", "-q", "playbin", f"uri={uri}"], folder, mpg123_env)
+                           for _ in displays.names]
             mpvs = [Timed(["mpv", "--no-config", "--no-video", "--ao=pulse", "--really-quiet", song], folder,
                           server.env) for _ in displays.names]
             # Every one of them plays through the null sink.
             deadline = time.monotonic() + 20
-            while server.streams() < 3 * per_wave:
+            while server.streams() < 4 * per_wave:
                 if time.monotonic() > deadline:
-                    raise RuntimeError(f"{server.streams()} streams on the null sink, not {3 * per_wave}")
+                    raise RuntimeError(f"{server.streams()} streams on the null sink, not {4 * per_wave}")
                 time.sleep(0.1)
             for p in gsts:
                 gst.append(p.finish())
+            for p in gsts_mpg123:
+                gst_mpg123.append(p.finish())
             for p in mpvs:
                 mpv.append(p.finish())
             for p in players:
@@ -618,6 +625,8 @@ def figure_cpu(build, tmp, displays, data):
     return [
         row(figure, cpu, "s", "gst-launch-1.0 playbin", gst_cpu, 1.15),
         row(figure, cpu, "s", "mpv --no-video --ao=pulse", median([c for c, _ in mpv]), 1.0),
+        row(figure, cpu, "s", "gst-launch-1.0 playbin, libmpg123 ranked first as the host ranks it",
+            median([c for c, _ in gst_mpg123]), None),
         row("CPU time playing that file (player + host + its X server)", with_server, "s",
             "gst-launch-1.0 playbin", gst_cpu, None),
         row("peak memory playing that file (player + host, VmHWM)", peak, "MiB",
@@ -625,6 +634,9 @@ def figure_cpu(build, tmp, displays, data):
             1.0),
         row("peak memory playing that file (player + host, VmHWM)", peak, "MiB",
             "gst-launch-1.0 playbin alone", gst_peak, None),
+        row("peak memory playing that file (player + host, VmHWM)", peak, "MiB",
+            "the same sum with gst-launch's libmpg123 ranked first", median([m for _, m in gst_mpg123]) / 1024
+            + window_peak, None),
     ]
 
 
@@ -760,9 +772,12 @@ player's users have, and with `TMPDIR` in the run's own temporary folder, remove
   indicator timers and the animation running, the media host through `autoaudiosink` (so
   `pulsesink`); when Gauge1 shows 100 % (from 99.5 % of the length on) and 0.4 s more, the
   utime+stime and VmHWM of the player and of its media host are read from /proc and summed. Peers:
-  `gst-launch-1.0 playbin` (default sinks, so `pulsesink`) and `mpv --no-video --ao=pulse`, CPU and
+  `gst-launch-1.0 playbin` (default sinks, so `pulsesink`; its default MP3 decoder is libav's
+  `avdec_mp3`, which ties with `mpg123audiodec` on rank and wins on its name) and
+  `mpv --no-video --ao=pulse`; for context also gst-launch with
+  `GST_PLUGIN_FEATURE_RANK=mpg123audiodec:65`, the decoder the media host ranks first. CPU and
   peak memory from `wait4`, whole process from exec to exit; the player's also from exec. The three
-  programs run side by side, {per_wave} copies each at a time. Memory's peer is the sum of
+  programs run side by side, {per_wave} copies each at a time (the two gst-launch kinds included). Memory's peer is the sum of
   gst-launch's peak and the peak of `minimal_window` shown on the first display during the same
   round (the floors of our two processes). Each copy of the player has an Xvfb of its own, which
   draws its animation (CopyArea) and takes its widgets' MIT-SHM images; the peers use no X server.
