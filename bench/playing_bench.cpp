@@ -8,11 +8,9 @@
 //
 // usage: playing_bench --wav F --mp3 F --mid F --soundfont SF2 [benchmark flags]
 //        playing_bench --video --avi F --mpg F [benchmark flags]
-//        playing_bench --first KIND --file F [--soundfont SF2]
-//        playing_bench --first-peer KIND --file F [--soundfont SF2]
-// --first times the first selection of the process, whose media host starts
-// with it; --first-peer the first playbin of the process, GStreamer's start
-// included. Both print {"ms": N} and end.
+//        playing_bench --first KIND --file F
+// --first times the first selection of the process, whose media client and
+// host are made with it, prints {"ms": N} and ends.
 #include "BenchSupport.h"
 #include "SinkPipe.h"
 #include "PlaybinPeer.h"
@@ -177,38 +175,28 @@ void copyInto(const QTemporaryDir& folder)
 int main(int argc, char** argv)
 {
     const std::string first = argument(argc, argv, "--first");
-    const std::string firstPeer = argument(argc, argv, "--first-peer");
     g_soundFont = argument(argc, argv, "--soundfont");
-    if (!first.empty() || !firstPeer.empty()) {
-        const std::string kind = first.empty() ? firstPeer : first;
-        g_files[kind] = argument(argc, argv, "--file");
-        g_video = isVideo(kind);
-        if (g_files[kind].empty()) {
-            std::fprintf(stderr, "usage: playing_bench --first|--first-peer KIND --file F [--soundfont SF2]\n");
+    if (!first.empty()) {
+        g_files[first] = argument(argc, argv, "--file");
+        g_video = isVideo(first);
+        if (g_files[first].empty()) {
+            std::fprintf(stderr, "usage: playing_bench --first KIND --file F\n");
             return 2;
         }
         bench::SinkPipe pipe;
         g_pipe = &pipe;
-        double ms = -1;
-        if (!firstPeer.empty()) {
-            const double start = bench::nowMs();
-            bench::initPlaybinPeer();
-            const double rest = bench::playbinFirstBuffer(g_files[kind], pipe, g_soundFont, false, g_video);
-            ms = rest < 0 ? -1 : pipe.firstByteMs() - start;
-        } else {
-            auto app = bench::makeApplication(argc, argv);
-            QTemporaryDir folder;
-            copyInto(folder);
-            TForm1 form;
-            form.show();
-            g_form = &form;
-            form.ui().FileListBox1->setDirectory(QFile::encodeName(folder.path()));
-            bench::spin(200);
-            ms = ourSelection(kind, true);
-            g_form = nullptr;
-            if (bench::errorCount())
-                ms = -1;
-        }
+        auto app = bench::makeApplication(argc, argv);
+        QTemporaryDir folder;
+        copyInto(folder);
+        TForm1 form;
+        form.show();
+        g_form = &form;
+        form.ui().FileListBox1->setDirectory(QFile::encodeName(folder.path()));
+        bench::spin(200);
+        double ms = ourSelection(first, true);
+        g_form = nullptr;
+        if (bench::errorCount())
+            ms = -1;
         if (ms < 0) {
             std::fprintf(stderr, "no buffer reached the sink\n");
             return 1;

@@ -381,23 +381,44 @@ def figure_playing(build, tmp, data):
     return rows
 
 
-def first_selection(build, tmp, kind, path, extra_env=None, fresh_cache=False):
+def gst_launch_first(path, picture, env):
+    """Milliseconds from the exec of `gst-launch-1.0 playbin` on `path` to the
+    first byte its pipe sink writes to our end of its standard output: the
+    first picture (`picture`) or the first sound buffer rendered."""
+    pipe_sink, other = "fdsink fd=1 sync=true", "fakesink sync=true"
+    sinks = [f"video-sink={pipe_sink if picture else other}", f"audio-sink={other if picture else pipe_sink}"]
+    start = time.monotonic()
+    proc = subprocess.Popen(["gst-launch-1.0", "-q", "playbin", "uri=" + "file://" + path] + sinks,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    first = proc.stdout.read(1)
+    ms = (time.monotonic() - start) * 1000
+    proc.kill()
+    proc.wait()
+    proc.stdout.close()
+    if not first:
+        raise RuntimeError(f"gst-launch-1.0 playbin rendered nothing of {path}")
+    return ms
+
+
+def first_selection(build, tmp, kind, path, fresh_cache=False):
     """Medians of RUNS first selections of a fresh bench process (the media
-    host starts with it) and of RUNS first playbins of a fresh process
-    (GStreamer's start included), interleaved. With `fresh_cache` each run gets
-    an empty XDG_CACHE_HOME, so GStreamer builds its registry anew."""
+    client and host are made with it) and of RUNS runs of gst-launch-1.0
+    playbin from its exec, interleaved, each to the first picture for a video,
+    else the first sound buffer. With `fresh_cache` each run gets an empty
+    XDG_CACHE_HOME, so GStreamer scans its plugins and writes its registry
+    anew; otherwise one warm-up run each comes first."""
     bench = os.path.join(build, "bench", "playing_bench")
-    times = {"--first": [], "--first-peer": []}
-    for i in range(RUNS + 1):
-        for mode in times:
-            env = dict(OPENMP_ENV, QT_QPA_PLATFORM="offscreen", **(extra_env or {}))
-            if fresh_cache:
-                env["XDG_CACHE_HOME"] = tempfile.mkdtemp(prefix="cache-", dir=tmp)
-            r = run([bench, mode, kind, "--file", path, "--soundfont", soundfont()], stdout=subprocess.PIPE,
-                    cwd=tmp, env=bench_env(env))
-            if i > 0 or fresh_cache:   # one warm-up run each unless every run is a first run
-                times[mode].append(json.loads(r.stdout.strip().splitlines()[-1])["ms"])
-    return median(times["--first"][-RUNS:]), median(times["--first-peer"][-RUNS:])
+    ours, peer = [], []
+    for i in range(RUNS + (0 if fresh_cache else 1)):
+        env = dict(OPENMP_ENV, QT_QPA_PLATFORM="offscreen")
+        if fresh_cache:
+            env["XDG_CACHE_HOME"] = tempfile.mkdtemp(prefix="cache-", dir=tmp)
+        r = run([bench, "--first", kind, "--file", path], stdout=subprocess.PIPE, cwd=tmp, env=bench_env(env))
+        ours.append(json.loads(r.stdout.strip().splitlines()[-1])["ms"])
+        if fresh_cache:
+            env["XDG_CACHE_HOME"] = tempfile.mkdtemp(prefix="cache-", dir=tmp)
+        peer.append(gst_launch_first(path, kind in ("avi", "mpg"), bench_env(env)))
+    return median(ours[-RUNS:]), median(peer[-RUNS:])
 
 
 def figure_video(build, tmp):
@@ -421,7 +442,7 @@ def figure_video(build, tmp):
     for kind, label in (("avi", "AVI"), ("mpg", "MPG")):
         ours, peer = first_selection(build, tmp, kind, files[kind])
         rows.append(row(f"first selection of the process to first picture, {label} (media host starts)", ours, "ms",
-                        "first playbin of a fresh process, gst_init included", peer, 1.15))
+                        "gst-launch-1.0 playbin from its exec", peer, 1.15))
     return rows
 
 
@@ -429,7 +450,7 @@ def figure_fresh(build, tmp, data):
     log("first selection after a fresh install")
     ours, peer = first_selection(build, tmp, "mp3", data["mp3"], fresh_cache=True)
     return [row("first selection after a fresh install (empty XDG_CACHE_HOME) to first buffer, MP3", ours, "ms",
-                "first playbin of a fresh process with an empty cache", peer, None)]
+                "gst-launch-1.0 playbin from its exec, empty cache", peer, None)]
 
 
 def proc_cpu_seconds(pid):
@@ -758,12 +779,15 @@ player's users have, and with `TMPDIR` in the run's own temporary folder, remove
 - Selection to the first picture: the same benchmark with `--video` on `tests/fixtures/clip.avi` and
   `clip.mpg`; the pipe's sink is the video sink of both sides, the sound goes to `fakesink sync=true`
   on both. First selection of a process: `playing_bench --first KIND`, a fresh bench process with the
-  main window, whose first selection starts the media host (exec, GStreamer's start, the open), timed
-  from the click; peer `--first-peer KIND`, a fresh process timed from before `gst_init` to the first
-  picture of its first `playbin`. {runs} runs each, interleaved, after one warm-up each.
-- Fresh install: the same two first runs on the 10 s MP3 to the first buffer, each run with an empty
-  `XDG_CACHE_HOME` of its own, so that GStreamer scans its plugins and writes its registry anew.
-  {runs} runs each, interleaved.
+  main window, whose first selection makes the media client and so starts the media host (fork, exec,
+  GStreamer's start, the open), as the program makes its client at its first open; timed from just
+  before the client is made and the row clicked. Peer: `gst-launch-1.0 playbin` with the same sinks
+  (`fdsink fd=1 sync=true` on a pipe to this script for the pictures, `fakesink sync=true` for the
+  sound), timed from just before this script starts it to the first byte out of the pipe. {runs} runs
+  each, interleaved, after one warm-up each.
+- Fresh install: the same two first runs on the 10 s MP3 to the first sound buffer (the pipe is then
+  the audio sink), each run with an empty `XDG_CACHE_HOME` of its own, so that GStreamer scans its
+  plugins and writes its registry anew. {runs} runs each, interleaved, no warm-up.
 - CPU and memory: a 60 s 192 kbit/s MP3 made with `lamemp3enc`, played through a private PulseAudio
   daemon (`pulseaudio -n` with only the native protocol on a socket in the run's folder and
   `module-null-sink`, which plays in real time; every program gets `PULSE_SERVER`, its only sink is the
