@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Guard.h"
 #include "platform/MapPicture.h"
+#include "platform/X11.h"
 #include "platform/ShowCommand.h"
 
 #include <QApplication>
@@ -48,7 +49,8 @@ public:
     {
         if (watched == m_window && event->type() == QEvent::Show && !event->spontaneous()) {
             QWindow* handle = m_window->windowHandle();
-            if (handle && !handle->isExposed())
+            // Elsewhere than on X nothing would take the picture.
+            if (handle && !handle->isExposed() && x11::connection())
                 x11::showAtMap(handle, m_window->grab().toImage());
         }
         return false;
