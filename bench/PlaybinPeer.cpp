@@ -24,11 +24,12 @@ void initPlaybinPeer()
     gst_init(nullptr, nullptr);
 }
 
-GstElement* makePlaybin(const std::string& soundFont)
+GstElement* makePlaybin(const std::string& soundFont, bool picture)
 {
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-    GstElement* audio = gst_parse_bin_from_description(SinkPipe::sink().c_str(), TRUE, nullptr);
-    GstElement* video = gst_element_factory_make("fakesink", nullptr);
+    const std::string other = "fakesink sync=true";
+    GstElement* audio = gst_parse_bin_from_description((picture ? other : SinkPipe::sink()).c_str(), TRUE, nullptr);
+    GstElement* video = gst_parse_bin_from_description((picture ? SinkPipe::sink() : other).c_str(), TRUE, nullptr);
     g_object_set(playbin, "audio-sink", audio, "video-sink", video, nullptr);
     if (!soundFont.empty()) {
         // The path outlives the playbin: a kept one lives to the end of the run.
@@ -38,14 +39,16 @@ GstElement* makePlaybin(const std::string& soundFont)
     return playbin;
 }
 
-double playbinFirstBuffer(const std::string& file, SinkPipe& pipe, const std::string& soundFont, bool reuse)
+double playbinFirstBuffer(const std::string& file, SinkPipe& pipe, const std::string& soundFont, bool reuse,
+                          bool picture)
 {
-    static GstElement* kept = nullptr;
+    static GstElement* keptFor[2] = {nullptr, nullptr};
+    GstElement*& kept = keptFor[picture ? 1 : 0];
     if (reuse && !kept)
-        kept = makePlaybin(soundFont);
+        kept = makePlaybin(soundFont, picture);
     pipe.arm();
     const double start = nowMs();
-    GstElement* playbin = reuse ? kept : makePlaybin(soundFont);
+    GstElement* playbin = reuse ? kept : makePlaybin(soundFont, picture);
     gchar* uri = gst_filename_to_uri(file.c_str(), nullptr);
     g_object_set(playbin, "uri", uri, nullptr);
     g_free(uri);

@@ -20,8 +20,8 @@ Environment (of this script, not of the player):
   SONVEL_BENCH_DISPLAYS  X display numbers to run Xvfb on, e.g. ":97 :98";
                          by default Xvfb picks free ones itself.
   SONVEL_BENCH_ONLY      comma-separated figures to run (listing, startup,
-                         playing, cpu, heldkey); all by default. A partial run
-                         does not write RESULTS.md.
+                         firstframe, playing, video, fresh, cpu, heldkey); all
+                         by default. A partial run does not write RESULTS.md.
 """
 import datetime
 import json
@@ -59,6 +59,10 @@ BENCH_ENV = {"LC_ALL": LOCALE}
 # peers in playing_bench get them too.
 OPENMP_ENV = {"OMP_NUM_THREADS": "1", "OMP_WAIT_POLICY": "passive"}
 HEADLESS_SINKS = ['audio-sink=fakesink sync=true', 'video-sink=fakesink sync=true']
+# The user the start-up figure runs every program as when this script runs as
+# root (audacious and qmmp refuse root or misbehave there): nobody.
+UNPRIVILEGED = (65534, 65534)
+START_UP_PEERS = ("audacious", "qmmp")
 
 
 def log(*parts):
@@ -263,35 +267,97 @@ def figure_listing(build, tmp):
                 times["ReaddirLoopCLocale"], None)]
 
 
-def figure_startup(build, tmp, display, data):
-    log("start-up")
+def unprivileged(cmd, tmp):
+    """`cmd` run as UNPRIVILEGED when we are root (through setpriv, which
+    execs it, so the process measured is the program itself), with a home
+    and a runtime folder of that user's in `tmp`; and the environment to add."""
+    home = os.path.join(tmp, "home")
+    runtime = os.path.join(tmp, "runtime")
+    for folder in (home, os.path.join(home, "tmp"), runtime):
+        os.makedirs(folder, exist_ok=True)
+    os.chmod(runtime, 0o700)
+    extra = {"HOME": home, "XDG_RUNTIME_DIR": runtime, "TMPDIR": os.path.join(home, "tmp")}
+    if os.geteuid() != 0:
+        return cmd, extra
+    uid, gid = UNPRIVILEGED
+    os.chmod(tmp, 0o711)
+    for root, dirs, files in os.walk(home):
+        for name in dirs + files:
+            os.chown(os.path.join(root, name), uid, gid)
+    os.chown(home, uid, gid)
+    os.chown(runtime, uid, gid)
+    return ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups"] + cmd, extra
+
+
+def startup_folder(tmp, data):
+    """The folder the player starts in: three media files."""
     folder = os.path.join(tmp, "startup")
     os.makedirs(folder, exist_ok=True)
     for kind in ("wav", "mp3", "mid"):
         shutil.copy(data[kind], folder)
+    os.chmod(folder, 0o755)
+    return folder
+
+
+def figure_startup(build, tmp, display, data):
+    log("start-up")
+    folder = startup_folder(tmp, data)
     probe = os.path.join(build, "bench", "xprobe")
-    ours, peer, text = [], [], []
-    env = xenv(display, NO_AUDIO_ENV)
     player = [os.path.join(build, "src", "sonvel")]
     window = [os.path.join(build, "bench", "minimal_window")]
+    programs = {"ours": player, "window": window, "text": window + ["--text"]}
+    for peer in START_UP_PEERS:
+        programs[peer] = [shutil.which(peer) or peer]
+    times = {name: [] for name in programs}
+    _, user_env = unprivileged([], tmp)
+    env = xenv(display, dict(NO_AUDIO_ENV, **user_env))
 
-    def once(program):
+    def once(name):
         # Only the player's main window counts, not an error box before it;
         # the peers' windows have no names of their own.
-        name = ["--name", WINDOW_TITLE] if program is player else []
-        r = run([probe, "startup"] + name + program, env=env, cwd=folder, stdout=subprocess.PIPE)
+        option = ["--name", WINDOW_TITLE] if name == "ours" else []
+        cmd, _ = unprivileged(programs[name], tmp)
+        r = run([probe, "startup"] + option + cmd, env=env, cwd=folder, stdout=subprocess.PIPE)
         return float(r.stdout.split()[0])
-    # Fonts and libraries in the page cache for all.
-    for program in (player, window, window + ["--text"]):
-        once(program)
+    # Fonts and libraries in the page cache, the peers' first-run set-up done.
+    for name in programs:
+        once(name)
     for _ in range(FAST_RUNS):
-        ours.append(once(player))
-        peer.append(once(window))
-        text.append(once(window + ["--text"]))
-    return [row("start-up: exec to main window painted (Xvfb)", median(ours), "ms",
-                "minimal Qt Widgets window", median(peer), 1.3),
-            row("start-up: exec to main window painted (Xvfb)", median(ours), "ms",
-                "the same window with one line of text", median(text), None)]
+        for name in programs:
+            times[name].append(once(name))
+    medians = {name: median(t) for name, t in times.items()}
+    fastest = min(START_UP_PEERS, key=lambda peer: medians[peer])
+    figure = "start-up: exec to main window mapped and painted (Xvfb)"
+    rows = [row(figure, medians["ours"], "ms", f"{peer} (Debian 12)", medians[peer],
+                0.5 if peer == fastest else None) for peer in START_UP_PEERS]
+    rows += [row(figure, medians["ours"], "ms", "minimal Qt Widgets window", medians["window"], None),
+             row(figure, medians["ours"], "ms", "the same window with one line of text", medians["text"], None)]
+    return rows
+
+
+def figure_firstframe(build, tmp, display, data):
+    log("the first picture of the main window")
+    folder = startup_folder(tmp, data)
+    probe = os.path.join(build, "bench", "xprobe")
+    env = xenv(display, NO_AUDIO_ENV)
+    reports = {"ours": [], "window": []}
+    programs = {"ours": ["--name", WINDOW_TITLE, os.path.join(build, "src", "sonvel")],
+                "window": [os.path.join(build, "bench", "minimal_window")]}
+    for _ in range(RUNS):
+        for name, cmd in programs.items():
+            r = run([probe, "firstframe"] + cmd, env=env, cwd=folder, stdout=subprocess.PIPE)
+            reports[name].append(json.loads(r.stdout.strip().splitlines()[-1]))
+    rows = []
+    for name, label in (("ours", "the player's main window"), ("window", "for context: the minimal Qt window")):
+        worst = [r["worst"] for r in reports[name]]
+        pictures = sum(r["pictures"] for r in reports[name])
+        whole_at_map = sum(1 for r in reports[name] if r["complete_at_map"])
+        rows.append(row(f"first picture, {label}: wrong pixels in any picture from the map on "
+                        f"({pictures} pictures in {RUNS} starts, whole at the map in {whole_at_map}; "
+                        f"whole after {median([r['complete_ms'] for r in reports[name]]):.1f} ms)",
+                        median(worst), "px", None, None, 0 if name == "ours" else None, absolute=True,
+                        worst=max(worst), judge_worst=True))
+    return rows
 
 
 def figure_playing(build, tmp, data):
@@ -313,6 +379,78 @@ def figure_playing(build, tmp, data):
         rows.append(row(f"selection to first buffer at the sink, {label}", ours, "ms",
                         "one playbin kept for every file", kept, None))
     return rows
+
+
+def gst_launch_first(path, picture, env):
+    """Milliseconds from the exec of `gst-launch-1.0 playbin` on `path` to the
+    first byte its pipe sink writes to our end of its standard output: the
+    first picture (`picture`) or the first sound buffer rendered."""
+    pipe_sink, other = "fdsink fd=1 sync=true", "fakesink sync=true"
+    sinks = [f"video-sink={pipe_sink if picture else other}", f"audio-sink={other if picture else pipe_sink}"]
+    start = time.monotonic()
+    proc = subprocess.Popen(["gst-launch-1.0", "-q", "playbin", "uri=" + "file://" + path] + sinks,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    first = proc.stdout.read(1)
+    ms = (time.monotonic() - start) * 1000
+    proc.kill()
+    proc.wait()
+    proc.stdout.close()
+    if not first:
+        raise RuntimeError(f"gst-launch-1.0 playbin rendered nothing of {path}")
+    return ms
+
+
+def first_selection(build, tmp, kind, path, fresh_cache=False):
+    """Medians of RUNS first selections of a fresh bench process (the media
+    client and host are made with it) and of RUNS runs of gst-launch-1.0
+    playbin from its exec, interleaved, each to the first picture for a video,
+    else the first sound buffer. With `fresh_cache` each run gets an empty
+    XDG_CACHE_HOME, so GStreamer scans its plugins and writes its registry
+    anew; otherwise one warm-up run each comes first."""
+    bench = os.path.join(build, "bench", "playing_bench")
+    ours, peer = [], []
+    for i in range(RUNS + (0 if fresh_cache else 1)):
+        env = dict(OPENMP_ENV, QT_QPA_PLATFORM="offscreen")
+        if fresh_cache:
+            env["XDG_CACHE_HOME"] = tempfile.mkdtemp(prefix="cache-", dir=tmp)
+        r = run([bench, "--first", kind, "--file", path], stdout=subprocess.PIPE, cwd=tmp, env=bench_env(env))
+        ours.append(json.loads(r.stdout.strip().splitlines()[-1])["ms"])
+        if fresh_cache:
+            env["XDG_CACHE_HOME"] = tempfile.mkdtemp(prefix="cache-", dir=tmp)
+        peer.append(gst_launch_first(path, kind in ("avi", "mpg"), bench_env(env)))
+    return median(ours[-RUNS:]), median(peer[-RUNS:])
+
+
+def figure_video(build, tmp):
+    log("selection to the first picture")
+    fixtures = os.path.join(os.path.dirname(HERE), "tests", "fixtures")
+    files = {"avi": os.path.join(fixtures, "clip.avi"), "mpg": os.path.join(fixtures, "clip.mpg")}
+    out = os.path.join(tmp, "video.json")
+    run([os.path.join(build, "bench", "playing_bench"), "--video", "--avi", files["avi"], "--mpg", files["mpg"],
+         f"--benchmark_repetitions={2 * FAST_RUNS}", "--benchmark_enable_random_interleaving=true",
+         "--benchmark_display_aggregates_only=true", f"--benchmark_out={out}", "--benchmark_out_format=json"],
+        stdout=subprocess.DEVNULL, cwd=tmp, env=bench_env(dict(OPENMP_ENV, QT_QPA_PLATFORM="offscreen")))
+    _, m = google_report(out, 2 * FAST_RUNS)
+    rows = []
+    for kind, label in (("avi", "AVI"), ("mpg", "MPG")):
+        ours = benchmark(m, f"Ours/{kind}", out)["real_time"]
+        rows.append(row(f"selection to first picture at the video sink, {label}, warm", ours, "ms",
+                        "bare playbin to PLAYING", benchmark(m, f"Playbin/{kind}", out)["real_time"], 1.15))
+        rows.append(row(f"selection to first picture at the video sink, {label}, warm", ours, "ms",
+                        "one playbin kept for every file", benchmark(m, f"KeptPlaybin/{kind}", out)["real_time"],
+                        None))
+    for kind, label in (("avi", "AVI"), ("mpg", "MPG")):
+        ours, peer = first_selection(build, tmp, kind, files[kind])
+        rows.append(row(f"first selection of the process to first picture, {label} (media host starts)", ours, "ms",
+                        "gst-launch-1.0 playbin from its exec", peer, 1.15))
+    return rows
+
+
+def figure_fresh(build, tmp, data):
+    log("first selection after a fresh install")
+    ours, peer = first_selection(build, tmp, "mp3", data["mp3"], fresh_cache=True)
+    return [row("first selection after a fresh install (empty XDG_CACHE_HOME) to first buffer, MP3", ours, "ms",
+                "gst-launch-1.0 playbin from its exec, empty cache", peer, None)]
 
 
 def proc_cpu_seconds(pid):
@@ -340,9 +478,9 @@ def children(pid):
 class Timed:
     """A peer program run to its end; CPU seconds and peak memory from wait4."""
 
-    def __init__(self, cmd, cwd):
+    def __init__(self, cmd, cwd, env):
         self.proc = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                     env=bench_env(NO_AUDIO_ENV))
+                                     env=bench_env(env))
 
     def finish(self):
         _, status, usage = os.wait4(self.proc.pid, 0)
@@ -359,11 +497,11 @@ class Player:
     (process `server`, serving only this player) spent since just before the
     player started."""
 
-    def __init__(self, build, display, server, folder):
+    def __init__(self, build, display, server, folder, env):
         self.display = display
         self.build = build
         self.server = server
-        self.env = xenv(display, NO_AUDIO_ENV)
+        self.env = xenv(display, env)
         self.server_cpu = proc_cpu_seconds(server)
         self.proc = subprocess.Popen([os.path.join(build, "src", "sonvel")], cwd=folder, env=self.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -421,39 +559,105 @@ class Player:
         return cpu, peak, server
 
 
+class SoundServer:
+    """A private PulseAudio daemon in `tmp` with one null sink (which plays in
+    real time) and nothing else: no sound card, no default configuration."""
+
+    def __init__(self, tmp):
+        self.folder = os.path.join(tmp, "pulse")
+        os.makedirs(self.folder, exist_ok=True)
+        self.socket = os.path.join(self.folder, "native")
+        env = bench_env({"HOME": self.folder, "XDG_RUNTIME_DIR": self.folder, "XDG_CONFIG_HOME": self.folder})
+        self.proc = subprocess.Popen(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                      "--use-pid-file=no", "--log-level=error",
+                                      "-L", f"module-native-protocol-unix auth-anonymous=1 socket={self.socket}",
+                                      "-L", "module-null-sink sink_name=bench"],
+                                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.env = {"PULSE_SERVER": "unix:" + self.socket}
+        for _ in range(100):
+            if subprocess.run(["pactl", "info"], env=bench_env(self.env), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                return
+            time.sleep(0.1)
+        raise RuntimeError("the private PulseAudio server did not start")
+
+    def streams(self):
+        r = subprocess.run(["pactl", "list", "short", "sink-inputs"], env=bench_env(self.env),
+                           capture_output=True, text=True)
+        return len(r.stdout.splitlines())
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
 def figure_cpu(build, tmp, displays, data):
     song = data["mp3_60"]
     folder = os.path.dirname(song)
     uri = "file://" + song
     per_wave = len(displays.names)
     waves = -(-RUNS // per_wave)
-    log(f"CPU and memory while playing a 60 s MP3 ({waves} rounds of {per_wave * 3} programs side by side)")
-    ours, gst, mpv = [], [], []
-    for _ in range(waves):
-        players = [Player(build, d, displays.pid(d), folder) for d in displays.names]
-        gsts = [Timed(["gst-launch-1.0", "-q", "playbin", f"uri={uri}"] + HEADLESS_SINKS, folder)
-                for _ in displays.names]
-        mpvs = [Timed(["mpv", "--no-config", "--no-video", "--ao=null", "--really-quiet", song], folder)
-                for _ in displays.names]
-        for p in gsts:
-            gst.append(p.finish())
-        for p in mpvs:
-            mpv.append(p.finish())
-        for p in players:
-            ours.append(p.finish(60))
+    log(f"CPU and memory while playing a 60 s MP3 through a PulseAudio null sink "
+        f"({waves} rounds of {per_wave * 4} programs side by side)")
+    server = SoundServer(tmp)
+    ours, gst, gst_mpg123, mpv, windows = [], [], [], [], []
+    # For context: the peer with libmpg123's MP3 decoder ranked above libav's,
+    # as the media host ranks it.
+    mpg123_env = dict(server.env, GST_PLUGIN_FEATURE_RANK="mpg123audiodec:65")
+    window = os.path.join(build, "bench", "minimal_window")
+    try:
+        for _ in range(waves):
+            # The empty Qt window's peak memory, the floor of the player's own process.
+            empty = subprocess.Popen([window], env=xenv(displays.names[0]), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            players = [Player(build, d, displays.pid(d), folder, server.env) for d in displays.names]
+            gsts = [Timed(["gst-launch-1.0", "-q", "playbin", f"uri={uri}"], folder, server.env)
+                    for _ in displays.names]
+            gsts_mpg123 = [Timed(["gst-launch-1.0", "-q", "playbin", f"uri={uri}"], folder, mpg123_env)
+                           for _ in displays.names]
+            mpvs = [Timed(["mpv", "--no-config", "--no-video", "--ao=pulse", "--really-quiet", song], folder,
+                          server.env) for _ in displays.names]
+            # Every one of them plays through the null sink.
+            deadline = time.monotonic() + 20
+            while server.streams() < 4 * per_wave:
+                if time.monotonic() > deadline:
+                    raise RuntimeError(f"{server.streams()} streams on the null sink, not {4 * per_wave}")
+                time.sleep(0.1)
+            for p in gsts:
+                gst.append(p.finish())
+            for p in gsts_mpg123:
+                gst_mpg123.append(p.finish())
+            for p in mpvs:
+                mpv.append(p.finish())
+            for p in players:
+                ours.append(p.finish(60))
+            windows.append(proc_peak_kb(empty.pid))
+            empty.terminate()
+            empty.wait()
+    finally:
+        server.close()
     cpu = median([c for c, _, _ in ours])
     with_server = median([c + x for c, _, x in ours])
     peak = median([m for _, m, _ in ours]) / 1024
     gst_cpu = median([c for c, _ in gst])
+    gst_peak = median([m for _, m in gst]) / 1024
+    window_peak = median(windows) / 1024
+    figure = "CPU time playing a 60 s MP3 to its end, PulseAudio null sink (player + host)"
     return [
-        row("CPU time playing a 60 s MP3 to its end (player + host)", cpu, "s",
-            "gst-launch-1.0 playbin", gst_cpu, 1.25),
-        row("CPU time playing a 60 s MP3 to its end (player + host)", cpu, "s",
-            "mpv --no-video --ao=null", median([c for c, _ in mpv]), None),
-        row("CPU time playing a 60 s MP3 to its end (player + host + its X server)", with_server, "s",
+        row(figure, cpu, "s", "gst-launch-1.0 playbin", gst_cpu, 1.15),
+        row(figure, cpu, "s", "mpv --no-video --ao=pulse", median([c for c, _ in mpv]), 1.0),
+        row(figure, cpu, "s", "gst-launch-1.0 playbin, libmpg123 ranked first as the host ranks it",
+            median([c for c, _ in gst_mpg123]), None),
+        row("CPU time playing that file (player + host + its X server)", with_server, "s",
             "gst-launch-1.0 playbin", gst_cpu, None),
         row("peak memory playing that file (player + host, VmHWM)", peak, "MiB",
-            "gst-launch-1.0 playbin", median([m for _, m in gst]) / 1024, 2.5),
+            f"gst-launch-1.0 playbin {gst_peak:.1f} + minimal Qt window {window_peak:.1f}", gst_peak + window_peak,
+            1.0),
+        row("peak memory playing that file (player + host, VmHWM)", peak, "MiB",
+            "gst-launch-1.0 playbin alone", gst_peak, None),
+        row("peak memory playing that file (player + host, VmHWM)", peak, "MiB",
+            "the same sum with gst-launch's libmpg123 ranked first", median([m for _, m in gst_mpg123]) / 1024
+            + window_peak, None),
     ]
 
 
@@ -492,7 +696,7 @@ def row(figure, ours, unit, peer_name, peer, target, absolute=False, worst=None,
 def fmt(value, unit):
     if value is None:
         return "-"
-    digits = 0 if unit == "ms" and value >= 100 else 1 if unit in ("ms", "MiB") else 2
+    digits = 0 if unit == "px" or unit == "ms" and value >= 100 else 1 if unit in ("ms", "MiB") else 2
     return f"{value:.{digits}f} {unit}"
 
 
@@ -501,8 +705,8 @@ def table(rows):
     for r in rows:
         if r["absolute"]:
             ratio = "-"
-            met = (r["worst"] if r["judge_worst"] else r["ours"]) <= r["target"]
-            target = f"<= {r['target']:g} {r['unit']}"
+            met = None if r["target"] is None else (r["worst"] if r["judge_worst"] else r["ours"]) <= r["target"]
+            target = "reported" if r["target"] is None else f"<= {r['target']:g} {r['unit']}"
             peer = "none (absolute)"
             ours = fmt(r["ours"], r["unit"]) + f" (worst run {fmt(r['worst'], r['unit'])})"
         else:
@@ -534,13 +738,33 @@ player's users have, and with `TMPDIR` in the run's own temporary folder, remove
   `QDir::match` when the folder is made), and every repetition must succeed.
 - Start-up: `xprobe startup` forks and execs the program on an Xvfb display without a window
   manager and times until the first drawing (XDamage) into a mapped top-level window, i.e. the main
-  window painted once. For the player only a window named `{title}` (its main window, not
-  an error box) counts, its name read once when it is mapped; the peers' windows count whatever
-  their names. A run in which no such window is painted within 30 s fails the benchmark. The
-  programs alternate, {fast} runs each after one warm-up run each. The player starts in a folder of
-  three media files. Peer: `bench/minimal_window.cpp`, a `QWidget` of the same size shown by a
-  `QApplication`; for context also the same window with one `QLabel` (`--text`), which loads fonts
-  as every window with text must.
+  window mapped and painted once (the player's window is painted before it is mapped and gets that
+  picture as its background, so the map itself draws it). For the player only a window named
+  `{title}` (its main window, not an error box) counts, its name read once when it is
+  mapped; the peers' windows count whatever their names. A run in which no such window is painted
+  within 30 s fails the benchmark. Every program runs as the unprivileged user `nobody` (through
+  `setpriv`, which execs it) with a home, runtime and temporary folder of its own, as audacious and
+  qmmp are not meant to run as root; all five alternate, {fast} runs each after one warm-up run each
+  (which also does the peers' first-run set-up). The player starts in a folder of three media files.
+  Peers: audacious and qmmp as Debian 12 ships them (their default interfaces), the target against the
+  faster of the two; for context `bench/minimal_window.cpp`, a `QWidget` of the same size shown by a
+  `QApplication`, and the same window with one `QLabel` (`--text`), which loads fonts as every window
+  with text must.
+- First picture: `xprobe firstframe`, {runs} starts of the player in the same folder. There is no
+  frame clock on Xvfb: the picture on screen changes with each request that draws into the window,
+  so "every frame" is every state of the window between the map and the first complete paint. The
+  probe stands in for the window manager (SubstructureRedirect), so the player's map request comes to
+  it: with the server grabbed it maps the window and reads its picture (`XGetImage`) before any
+  further request of the player can run, which is exactly what the server shows at the map. After
+  that it reads the whole window again at every drawing the server reports (XDamage, raw
+  rectangles: one report per drawing request), as soon as the report arrives, for 1.5 s; a read can
+  come after later drawings, so between the map and the last picture a state can be missed, but
+  none before the first drawing. Reference: 120 pictures read every 25 ms after that, and 40 more
+  after the probe took the focus away (a window is mapped before it can have the focus, so its first
+  pictures are of a window without it); a pixel is right when one reference picture has its value
+  there (the animation changes some pixels by itself). The row gives the wrong pixels of the worst
+  picture (target: none, judged on the worst start) out of 192,423; for context the empty Qt window,
+  which the server shows black at the map.
 - Selection to playing: Google Benchmark, {fast2} repetitions of 3 in random interleaving. Ours: a
   mouse click on the row of the real `FileListBox1` (offscreen), so `FileListBox1Click` closes,
   opens and plays through the media host; peer: a `playbin` made in the benchmark process and set
@@ -552,18 +776,38 @@ player's users have, and with `TMPDIR` in the run's own temporary folder, remove
   played each file once before. The bench process, and so the peers in it and the media host, runs
   with `OMP_NUM_THREADS=1 OMP_WAIT_POLICY=passive`, which the media host sets for itself (FluidSynth
   loads soundfonts with OpenMP). A repetition in which no buffer arrives fails the benchmark.
-- CPU and memory: a 60 s 192 kbit/s MP3 made with `lamemp3enc`. The real player runs under Xvfb in
-  the song's folder, the Down key selects it, and it plays with its four indicator timers and the
-  animation running; when Gauge1 shows 100 % (from 99.5 % of the length on) and 0.4 s more, the
-  utime+stime and VmHWM of the player and of its media host are read from /proc and summed. Sound
-  servers and sound cards are hidden from every program, so the host falls back to
-  `fakesink sync=true`, the sink `gst-launch-1.0 playbin` is given; mpv plays with `--ao=null`
-  (in real time). CPU and peak memory of the peers from `wait4`, whole process from exec to exit;
-  the player's also from exec. The three programs run side by side, {per_wave} copies each at a time.
-  Each copy of the player has an Xvfb of its own, which draws its animation (CopyArea) and takes its
-  widgets' MIT-SHM images; the peers use no X server. For context a row adds that Xvfb's
-  utime+stime from just before the player starts to the moment the player's are read (it includes
-  the benchmark's own few requests: `xdotool` and one pixel read every 0.1 s).
+- Selection to the first picture: the same benchmark with `--video` on `tests/fixtures/clip.avi` and
+  `clip.mpg`; the pipe's sink is the video sink of both sides, the sound goes to `fakesink sync=true`
+  on both. First selection of a process: `playing_bench --first KIND`, a fresh bench process with the
+  main window, whose first selection makes the media client and so starts the media host (fork, exec,
+  GStreamer's start, the open), as the program makes its client at its first open; timed from just
+  before the client is made and the row clicked. Peer: `gst-launch-1.0 playbin` with the same sinks
+  (`fdsink fd=1 sync=true` on a pipe to this script for the pictures, `fakesink sync=true` for the
+  sound), timed from just before this script starts it to the first byte out of the pipe. {runs} runs
+  each, interleaved, after one warm-up each.
+- Fresh install: the same two first runs on the 10 s MP3 to the first sound buffer (the pipe is then
+  the audio sink), each run with an empty `XDG_CACHE_HOME` of its own, so that GStreamer scans its
+  plugins and writes its registry anew. {runs} runs each, interleaved, no warm-up.
+- CPU and memory: a 60 s 192 kbit/s MP3 made with `lamemp3enc`, played through a private PulseAudio
+  daemon (`pulseaudio -n` with only the native protocol on a socket in the run's folder and
+  `module-null-sink`, which plays in real time; every program gets `PULSE_SERVER`, its only sink is the
+  null sink, and the run fails unless every program measured has a stream on it). The real player
+  runs under Xvfb in the song's folder, the Down key selects it, and it plays with its four
+  indicator timers and the animation running, the media host through `autoaudiosink` (so
+  `pulsesink`); when Gauge1 shows 100 % (from 99.5 % of the length on) and 0.4 s more, the
+  utime+stime and VmHWM of the player and of its media host are read from /proc and summed. Peers:
+  `gst-launch-1.0 playbin` (default sinks, so `pulsesink`; its default MP3 decoder is libav's
+  `avdec_mp3`, which ties with `mpg123audiodec` on rank and wins on its name) and
+  `mpv --no-video --ao=pulse`; for context also gst-launch with
+  `GST_PLUGIN_FEATURE_RANK=mpg123audiodec:65`, the decoder the media host ranks first. CPU and
+  peak memory from `wait4`, whole process from exec to exit; the player's also from exec. The three
+  programs run side by side, {per_wave} copies each at a time (the two gst-launch kinds included). Memory's peer is the sum of
+  gst-launch's peak and the peak of `minimal_window` shown on the first display during the same
+  round (the floors of our two processes). Each copy of the player has an Xvfb of its own, which
+  draws its animation (CopyArea) and takes its widgets' MIT-SHM images; the peers use no X server.
+  For context a row adds that Xvfb's utime+stime from just before the player starts to the moment
+  the player's are read (it includes the benchmark's own few requests: `xdotool` and one pixel read
+  every 0.1 s). The PulseAudio daemon's own CPU is nobody's figure.
 - Held arrow key: `heldkey_bench`, {runs} runs: the real main window (offscreen) with its timers
   and animation, 200 two-second WAVs, a Down key (turning round at either end) posted to
   `FileListBox1` 30 times a second for 10 s, each one a selection that closes, opens and plays.
@@ -593,8 +837,14 @@ def main():
             rows += figure_listing(build, tmp)
         if wanted("startup"):
             rows += figure_startup(build, tmp, displays.names[0], data)
+        if wanted("firstframe"):
+            rows += figure_firstframe(build, tmp, displays.names[0], data)
         if wanted("playing"):
             rows += figure_playing(build, tmp, data)
+        if wanted("video"):
+            rows += figure_video(build, tmp)
+        if wanted("fresh"):
+            rows += figure_fresh(build, tmp, data)
         if wanted("cpu"):
             rows += figure_cpu(build, tmp, displays, data)
         if wanted("heldkey"):

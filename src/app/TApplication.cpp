@@ -8,6 +8,8 @@
 #include "platform/EndSignals.h"
 #include "platform/Exceptions.h"
 #include "platform/Guard.h"
+#include "platform/MapPicture.h"
+#include "platform/X11.h"
 #include "platform/ShowCommand.h"
 
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QToolTip>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -32,6 +35,32 @@
 TApplication* Application = nullptr;
 
 namespace {
+
+// Paints a window before the server maps it and gives the server that
+// picture for the map (x11::showAtMap), so that its first picture on screen
+// is already whole. A top-level window gets its show event after its
+// controls are shown and before it is mapped.
+class PaintBeforeMap : public QObject {
+public:
+    explicit PaintBeforeMap(QWidget* window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show && !event->spontaneous()) {
+            QWindow* handle = m_window->windowHandle();
+            // Elsewhere than on X nothing would take the picture.
+            if (handle && !handle->isExposed() && x11::connection())
+                x11::showAtMap(handle, m_window->grab().toImage());
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
 
 // A message box shows its text as it is: a file's name in a message is no
 // markup. It is also wide enough for the window manager to show its caption
@@ -204,6 +233,7 @@ bool TApplication::createForm(void* place, const std::function<QWidget*()>& crea
         return false;
     }
     m_forms.push_back(form);
+    new PaintBeforeMap(form);
     if (!m_mainForm) {
         m_mainForm = form;
         form->setAttribute(Qt::WA_QuitOnClose, true);

@@ -2,6 +2,7 @@
 // so that a decoder that hangs or crashes on a file takes only this process
 // down. Started by the player with one end of a socket pair; ends when the
 // player closes it (or dies).
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,29 @@ std::string chooseAudioSink()
     gst_element_set_state(probe, GST_STATE_NULL);
     gst_object_unref(probe);
     return usable ? std::string("autoaudiosink") : fallback;
+}
+
+// libav's MP3 decoders and libmpg123's have the same rank, so the name decides
+// and playbin takes avdec_mp3: it loads libavcodec, libavformat, libavfilter
+// and the many libraries they link (some 40 MiB resident, and their start-up
+// work) to decode what libmpg123 decodes alone. libmpg123's decoder goes just
+// above them; every other format keeps its decoder.
+void preferMpg123()
+{
+    GstRegistry* registry = gst_registry_get();
+    GstPluginFeature* mpg123 = gst_registry_lookup_feature(registry, "mpg123audiodec");
+    if (!mpg123)
+        return;
+    guint above = 0;
+    for (const char* name : {"avdec_mp3", "avdec_mp3float"}) {
+        if (GstPluginFeature* libav = gst_registry_lookup_feature(registry, name)) {
+            above = std::max(above, gst_plugin_feature_get_rank(libav));
+            gst_object_unref(libav);
+        }
+    }
+    if (gst_plugin_feature_get_rank(mpg123) <= above)
+        gst_plugin_feature_set_rank(mpg123, above + 1);
+    gst_object_unref(mpg123);
 }
 
 int usage()
@@ -114,6 +138,7 @@ int main(int argc, char** argv)
     setenv("OMP_NUM_THREADS", "1", 1);
     setenv("OMP_WAIT_POLICY", "passive", 1);
     gst_init(nullptr, nullptr);
+    preferMpg123();
     mediahost::enterSandbox();
     mediahost::DeviceSettings settings;
     settings.audioSink = audioSink.empty() ? chooseAudioSink() : audioSink;

@@ -1,41 +1,12 @@
 #include "platform/FramePresenter.h"
 
+#include "platform/MapPicture.h"
 #include "platform/X11.h"
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-// The pixmap format the server uses for `depth`: its bits per pixel, or 0.
-int bitsPerPixel(const xcb_setup_t* setup, int depth)
-{
-    xcb_format_iterator_t it = xcb_setup_pixmap_formats_iterator(setup);
-    for (; it.rem; xcb_format_next(&it))
-        if (it.data->depth == depth)
-            return it.data->bits_per_pixel;
-    return 0;
-}
-
-// The window's visual as listed on its screen, and the depth it belongs to.
-const xcb_visualtype_t* findVisual(const xcb_setup_t* setup, xcb_visualid_t id, int& depth)
-{
-    for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s)) {
-        for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d)) {
-            for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
-                if (v.data->visual_id == id) {
-                    depth = d.data->depth;
-                    return v.data;
-                }
-            }
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
 
 std::unique_ptr<FramePresenter> FramePresenter::create()
 {
@@ -82,19 +53,8 @@ bool FramePresenter::load(WId window, const std::vector<QImage>& frames)
 
     // One round trip, once per window: its visual says how pixels are laid out.
     const auto win = xcb_window_t(window);
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, win), nullptr);
-    if (!attributes)
-        return false;
-    const xcb_visualid_t visualId = attributes->visual;
-    std::free(attributes);
-    const xcb_setup_t* setup = xcb_get_setup(m_connection);
-    int depth = 0;
-    const xcb_visualtype_t* visual = findVisual(setup, visualId, depth);
-    // Little-endian 32-bit pixels with 8-bit red, green and blue: QImage's RGB32.
-    if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || (depth != 24 && depth != 32)
-        || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 || visual->blue_mask != 0xff
-        || bitsPerPixel(setup, depth) != 32 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+    const int depth = x11::rgb32Depth(m_connection, win);
+    if (!depth)
         return false;
 
     m_window = window;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <ostream>
@@ -288,6 +289,25 @@ TEST_F(Transport, AFileThatNeverEndsItsStreamEndsAtItsLength)
 // and every later command that would need the pipeline reports that playback
 // failed, until the device is closed. The host goes on serving: the next
 // device opens and plays until its own sink fails.
+// An MP3 plays to its end through libmpg123's decoder, which has the same rank
+// as libav's: a host that took libav's would carry libavcodec and the many
+// libraries it links for every song.
+TEST(Mp3Decoder, AnMp3PlaysThroughLibmpg123WithoutLibav)
+{
+    mci::MciClient client(headlessOptions());
+    Recorder recorder(client);
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open(fixturePath("tone.mp3"), id), 0u);
+    ASSERT_EQ(client.play(id, true), 0u);
+    ASSERT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }, std::chrono::seconds(10)));
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(client.hostPid()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("libmpg123")) << "no libmpg123 in the host";
+    EXPECT_FALSE(mapped.contains("libavcodec")) << "libavcodec in the host";
+    client.close(id);
+}
+
 TEST(PlaybackFailure, AnErrorWhilePlayingEndsInAFailureNoticeAndLaterCommandsFail)
 {
     namespace err = mci::err;
