@@ -138,13 +138,10 @@ QApplication* startToolkit(int& argc, char** argv)
 TApplication::TApplication(int& argc, char** argv)
     : m_warmup(iconFiles()), m_qt(startToolkit(argc, argv))
 {
+    m_warmup.toolkitStarted();
     Application = this;
     QCoreApplication::setApplicationName(QStringLiteral("sonvel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("sonvel"));
-    QIcon icon;
-    for (const QImage& image : m_warmup.iconImages())
-        icon.addPixmap(QPixmap::fromImage(image));
-    QApplication::setWindowIcon(icon);
     HintColor = systemColor(SystemColor::clInfoBk);
     guard::setReporter([this](std::exception_ptr e) { ShowException(e); });
     // The end of the session (SIGTERM, SIGHUP) ends the loop as a quit request
@@ -163,6 +160,10 @@ TApplication::TApplication(int& argc, char** argv)
         });
     }
     m_warmup.waitFonts();
+    QIcon icon;
+    for (const QImage& image : m_warmup.iconImages())
+        icon.addPixmap(QPixmap::fromImage(image));
+    QApplication::setWindowIcon(icon);
 }
 
 TApplication::~TApplication()
