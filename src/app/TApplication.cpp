@@ -182,13 +182,10 @@ QApplication* startToolkit(int& argc, char** argv)
 TApplication::TApplication(int& argc, char** argv)
     : m_warmup(iconFiles()), m_qt(startToolkit(argc, argv))
 {
+    m_warmup.toolkitStarted();
     Application = this;
     QCoreApplication::setApplicationName(QStringLiteral("sonvel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("sonvel"));
-    QIcon icon;
-    for (const QImage& image : m_warmup.iconImages())
-        icon.addPixmap(QPixmap::fromImage(image));
-    QApplication::setWindowIcon(icon);
     HintColor = systemColor(SystemColor::clInfoBk);
     installAccessibility();
     guard::setReporter([this](std::exception_ptr e) { ShowException(e); });
@@ -208,6 +205,10 @@ TApplication::TApplication(int& argc, char** argv)
         });
     }
     m_warmup.waitFonts();
+    QIcon icon;
+    for (const QImage& image : m_warmup.iconImages())
+        icon.addPixmap(QPixmap::fromImage(image));
+    QApplication::setWindowIcon(icon);
 }
 
 TApplication::~TApplication()

@@ -7,10 +7,14 @@
 #include <fontconfig/fontconfig.h>
 
 #include <future>
+#include <mutex>
 
 struct Warmup::Impl {
     std::promise<void> fontsLoaded;
     std::shared_future<void> fonts = fontsLoaded.get_future().share();
+    std::promise<void> toolkit;
+    std::once_flag toolkitOnce;
+    std::future<void> toolkitStarted = toolkit.get_future();
     std::future<QList<QImage>> icon;
 };
 
@@ -26,6 +30,7 @@ Warmup::Warmup(const QStringList& iconPaths) : d(std::make_unique<Impl>())
         // library keeps it as its current one.
         FcInit();
         d->fontsLoaded.set_value();
+        d->toolkitStarted.wait();
         QList<QImage> images;
         for (const QString& path : iconPaths) {
             QImage image = readBuiltinImage(path, "png");
@@ -38,12 +43,19 @@ Warmup::Warmup(const QStringList& iconPaths) : d(std::make_unique<Impl>())
 
 Warmup::~Warmup()
 {
+    toolkitStarted();
     if (d->icon.valid())
         d->icon.wait();
 }
 
+void Warmup::toolkitStarted()
+{
+    std::call_once(d->toolkitOnce, [this] { d->toolkit.set_value(); });
+}
+
 QList<QImage> Warmup::iconImages()
 {
+    toolkitStarted();
     return d->icon.valid() ? d->icon.get() : QList<QImage>();
 }
 
