@@ -230,6 +230,11 @@ ErrorCode MciClient::Impl::transact(Message& request, int timeoutMs, Message& re
         take(m);
         if (!wasReady && ready)
             limit = clock.elapsed() + timeoutMs;
+        // Messages that keep coming hold no command past its bound.
+        if (clock.elapsed() >= limit) {
+            killHost();
+            return err::kHostTimeout;
+        }
     }
 }
 

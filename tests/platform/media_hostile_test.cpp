@@ -1,0 +1,80 @@
+// The client against a host that has been taken over: whatever it answers,
+// and however much of it, every command returns, at worst with an error, and
+// nothing it sends reaches the program as a value that cannot be.
+#include "platform/media/MciClient.h"
+#include "protocol/MciErrors.h"
+#include "support/PeerHost.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <thread>
+
+namespace p = mci::protocol;
+using media_test::PeerHost;
+using media_test::replyTo;
+
+namespace {
+
+// Short bounds: a command the host never answers fails soon.
+mci::HostOptions quickOptions()
+{
+    mci::HostOptions options;
+    options.commandTimeoutMs = 300;
+    options.openTimeoutMs = 300;
+    options.startTimeoutMs = 300;
+    return options;
+}
+
+p::Message openReply(const p::Message& request)
+{
+    p::Message reply = replyTo(request);
+    reply.values[p::kCapsBits] = p::kCanPlay;
+    reply.values[p::kCapsDeviceType] = p::kTypeWaveAudio;
+    reply.values[p::kOpenMode] = p::kModeStopped;
+    reply.values[p::kOpenLength] = 60000;
+    return reply;
+}
+
+// A message the client has no use for: a reply to a request never sent.
+p::Message stray()
+{
+    p::Message m;
+    m.op = p::Op::Reply;
+    m.seq = 0xFFFFFFFFu;
+    return m;
+}
+
+// Messages that keep coming while a command waits hold it no longer than its
+// bound. Here the bound is 0 ms, so it has passed once the command has read
+// anything: the host queues messages the client has no use for, and behind
+// them the command's reply, which says it went well, before the command even
+// starts. Had the client read on while messages wait, it would see that reply.
+TEST(MediaHostile, MessagesThatKeepComingHoldNoCommandPastItsBound)
+{
+    mci::HostOptions options = quickOptions();
+    options.commandTimeoutMs = 0;
+    std::atomic<bool> queued{false};
+    mci::MciClient client(std::make_unique<PeerHost>(options, [&](int fd, const p::Message& request) {
+        if (request.op != p::Op::Open)
+            return;
+        p::sendMessage(fd, openReply(request));
+        for (int i = 0; i < 5; ++i)
+            p::sendMessage(fd, stray());
+        p::Message next = replyTo(request);
+        next.seq = request.seq + 1;
+        p::sendMessage(fd, next);
+        queued = true;
+    }));
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open("/flood.wav", id), 0u);
+    // Without the event loop, which would read them.
+    while (!queued)
+        std::this_thread::yield();
+    EXPECT_EQ(client.pause(id), mci::err::kHostTimeout);
+}
+
+} // namespace
