@@ -11,7 +11,11 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <ostream>
+#include <string>
 #include <thread>
+
+#include <poll.h>
 
 namespace p = mci::protocol;
 using media_test::PeerHost;
@@ -27,6 +31,19 @@ mci::HostOptions quickOptions()
     options.openTimeoutMs = 300;
     options.startTimeoutMs = 300;
     return options;
+}
+
+// Sends `m` from the host's end, waiting while the channel is full; false
+// once the client has ended the host.
+bool sendWhileRunning(const PeerHost& host, int fd, const p::Message& m)
+{
+    while (!host.stopping()) {
+        if (p::sendMessage(fd, m))
+            return true;
+        pollfd pfd{fd, POLLOUT, 0};
+        ::poll(&pfd, 1, 20);
+    }
+    return false;
 }
 
 p::Message openReply(const p::Message& request)
@@ -76,5 +93,63 @@ TEST(MediaHostile, MessagesThatKeepComingHoldNoCommandPastItsBound)
         std::this_thread::yield();
     EXPECT_EQ(client.pause(id), mci::err::kHostTimeout);
 }
+
+// A host that floods the client with messages it has no use for is broken,
+// whether the flood comes while a command waits or while none does: it is
+// killed, the command fails, its devices are lost, and a fresh host serves
+// the next open. A flood the client read to its end would leave the command
+// with the reply that follows it, and the device with its host.
+struct FloodCase {
+    const char* name;
+    bool duringCommand;   // else right after the open, while no command waits
+};
+
+void PrintTo(const FloodCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MediaHostileFlood : public ::testing::TestWithParam<FloodCase> {};
+
+TEST_P(MediaHostileFlood, AHostThatFloodsIsTreatedAsBroken)
+{
+    constexpr int kFlood = 20000;
+    const bool duringCommand = GetParam().duringCommand;
+    PeerHost* host = nullptr;
+    std::atomic<bool> over{false};
+    auto peer = std::make_unique<PeerHost>(quickOptions(), [&](int fd, const p::Message& request) {
+        if (request.op == p::Op::Open)
+            p::sendMessage(fd, openReply(request));
+        if (request.op == p::Op::Open && host->starts() == 1 && !duringCommand) {
+            for (int i = 0; i < kFlood && sendWhileRunning(*host, fd, stray()); ++i) {
+            }
+            over = true;
+        }
+        if (request.op == p::Op::Pause) {
+            for (int i = 0; i < kFlood && sendWhileRunning(*host, fd, stray()); ++i) {
+            }
+            sendWhileRunning(*host, fd, replyTo(request));
+        }
+        if (request.op == p::Op::Close)
+            p::sendMessage(fd, replyTo(request));
+    });
+    host = peer.get();
+    mci::MciClient client(std::move(peer));
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open("/flood.wav", id), 0u);
+    if (duringCommand) {
+        EXPECT_EQ(client.pause(id), mci::err::kInternal);
+    } else {
+        ASSERT_TRUE(testing_support::waitUntil([&] { return over.load(); }));
+        EXPECT_EQ(client.pause(id), mci::err::kDeviceLost);
+    }
+    EXPECT_EQ(client.close(id), 0u);
+    ASSERT_EQ(client.open("/after.wav", id), 0u);
+    EXPECT_EQ(host->starts(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, MediaHostileFlood,
+                         ::testing::Values(FloodCase{"DuringACommand", true}, FloodCase{"BetweenCommands", false}),
+                         [](const ::testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -38,6 +38,12 @@ void dropInstance()
     instanceSlot().reset();
 }
 
+// How many messages the host may send that the client has no use for
+// (replies nobody waits for, a second hello, notices for no play) before it
+// counts as broken. A working host sends none: a command that timed out
+// takes its host with it.
+constexpr int kStrayLimit = 256;
+
 std::int32_t statusValue(std::int64_t value)
 {
     return std::int32_t(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
@@ -84,6 +90,7 @@ struct MciClient::Impl {
     std::uint32_t seq = 0;
     std::uint32_t generations = 0;
     DeviceId lastId = 0;
+    int strays = 0;                   // since the last reply to a command
     std::map<DeviceId, Device> devices;
     StatusCache cache;
     NoticeQueue notices;
@@ -104,7 +111,9 @@ struct MciClient::Impl {
     void sendTestRequest(Op op);
     ErrorCode readPosition(DeviceId id, std::int32_t& position, std::int32_t& length);
     void readAvailable();
-    void take(const Message& m);
+    // What became of a message from the host that is no reply to a command.
+    enum class Taken { Used, Stray, Broken };
+    Taken take(const Message& m);
     DeviceId allocateId();
 };
 
@@ -116,6 +125,7 @@ bool MciClient::Impl::startHost()
     if (fd < 0)
         return false;
     ready = false;
+    strays = 0;
     channel.open(fd, [this] {
         guard::run([this] {
             readAvailable();
@@ -164,10 +174,14 @@ void MciClient::Impl::hostGone()
         QTimer::singleShot(0, q, [this] { startHost(); });
 }
 
-void MciClient::Impl::take(const Message& m)
+// A host that sends more than a few messages the client has no use for is
+// broken (or taken over): it would otherwise keep the player reading.
+MciClient::Impl::Taken MciClient::Impl::take(const Message& m)
 {
-    if (m.op == Op::Hello) {
+    Taken taken = Taken::Stray;
+    if (m.op == Op::Hello && !ready) {
         ready = true;
+        taken = Taken::Used;
     } else if (m.op == Op::Notice) {
         auto it = devices.find(DeviceId(m.device));
         if (it != devices.end() && it->second.generation == m.generation) {
@@ -175,8 +189,11 @@ void MciClient::Impl::take(const Message& m)
             cache.forget(it->first);
         }
         notices.push({DeviceId(m.device), m.generation, Notify(int(m.values[0]))});
+        taken = Taken::Used;
     }
-    // A reply nobody waits for is one whose request timed out; its host is gone.
+    if (taken == Taken::Stray && ++strays > kStrayLimit)
+        return Taken::Broken;
+    return taken;
 }
 
 void MciClient::Impl::readAvailable()
@@ -187,7 +204,8 @@ void MciClient::Impl::readAvailable()
         if (r == HostChannel::Received::Nothing)
             return;
         if (r == HostChannel::Received::Message) {
-            take(m);
+            if (take(m) == Taken::Broken)
+                killHost();
             continue;
         }
         hostGone();
@@ -222,12 +240,16 @@ ErrorCode MciClient::Impl::transact(Message& request, int timeoutMs, Message& re
             return err::kHostTimeout;
         }
         if (m.op == Op::Reply && m.seq == request.seq) {
+            strays = 0;
             reply = m;
             notices.schedule();
             return ErrorCode(m.error);
         }
         const bool wasReady = ready;
-        take(m);
+        if (take(m) == Taken::Broken) {
+            killHost();
+            return err::kInternal;
+        }
         if (!wasReady && ready)
             limit = clock.elapsed() + timeoutMs;
         // Messages that keep coming hold no command past its bound.
