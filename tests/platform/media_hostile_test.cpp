@@ -2,6 +2,7 @@
 // and however much of it, every command returns, at worst with an error, and
 // nothing it sends reaches the program as a value that cannot be.
 #include "platform/media/MciClient.h"
+#include "platform/media/NoticeQueue.h"
 #include "protocol/MciErrors.h"
 #include "support/PeerHost.h"
 #include "support/TestSupport.h"
@@ -10,10 +11,12 @@
 
 #include <QCoreApplication>
 
+#include <array>
 #include <atomic>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 
@@ -151,5 +154,78 @@ TEST_P(MediaHostileFlood, AHostThatFloodsIsTreatedAsBroken)
 INSTANTIATE_TEST_SUITE_P(Floods, MediaHostileFlood,
                          ::testing::Values(FloodCase{"DuringACommand", true}, FloodCase{"BetweenCommands", false}),
                          [](const ::testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
+
+// The notices a host sends after the reply to a play with notify. A play
+// owes one notice: whatever else comes is dropped, and a kind the client
+// does not know ends the play as a failure.
+struct NoticeCase {
+    const char* name;
+    // Notices as (device offset from the played one, generation offset, kind).
+    std::vector<std::array<std::int64_t, 3>> sent;
+    std::vector<mci::Notify> expected;
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MediaHostileNotices : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(MediaHostileNotices, APlayGetsOneNoticeOfAKnownKind)
+{
+    const NoticeCase& c = GetParam();
+    PeerHost* host = nullptr;
+    auto peer = std::make_unique<PeerHost>(quickOptions(), [&](int fd, const p::Message& request) {
+        sendWhileRunning(*host, fd, request.op == p::Op::Open ? openReply(request) : replyTo(request));
+        if (request.op != p::Op::Play)
+            return;
+        for (const auto& [device, generation, kind] : c.sent) {
+            p::Message notice;
+            notice.op = p::Op::Notice;
+            notice.device = std::uint32_t(request.device + device);
+            notice.generation = std::uint32_t(request.generation + generation);
+            notice.values[0] = kind;
+            sendWhileRunning(*host, fd, notice);
+        }
+    });
+    host = peer.get();
+    mci::MciClient client(std::move(peer));
+    std::vector<mci::Notify> got;
+    QObject::connect(&client, &mci::MediaClient::noticed, [&](mci::DeviceId, mci::Notify n) { got.push_back(n); });
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open("/notices.wav", id), 0u);
+    ASSERT_EQ(client.play(id, true), 0u);
+    // Its reply comes after every notice: they have all been read.
+    ASSERT_EQ(client.pause(id), 0u);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !got.empty(); }));
+    EXPECT_EQ(got, c.expected);
+}
+
+const NoticeCase kNoticeCases[] = {
+    {"AFlood", std::vector<std::array<std::int64_t, 3>>(200, {0, 0, p::kSuccessful}), {mci::Notify::Successful}},
+    {"UnknownKind", {{0, 0, 3}, {0, 0, p::kSuccessful}}, {mci::Notify::Failure}},
+    {"NegativeKind", {{0, 0, -8}}, {mci::Notify::Failure}},
+    {"OtherDevicesFirst", {{1, 0, p::kFailure}, {0, 1, p::kFailure}, {0xFFFF, 0, p::kFailure}, {0, 0, p::kAborted}},
+     {mci::Notify::Aborted}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Notices, MediaHostileNotices, ::testing::ValuesIn(kNoticeCases),
+                         [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+
+// The queue of notices is bounded.
+TEST(MediaHostile, TheNoticeQueueTakesNoMoreThanItsCapacity)
+{
+    QObject context;
+    int handedOn = 0;
+    mci::NoticeQueue queue(&context, [](const mci::NoticeQueue::Notice&) { return true; },
+                           [&](mci::DeviceId, mci::Notify) { ++handedOn; });
+    for (std::size_t i = 0; i < mci::NoticeQueue::kCapacity; ++i)
+        ASSERT_TRUE(queue.push({1, 1, mci::Notify::Successful}));
+    EXPECT_FALSE(queue.push({1, 1, mci::Notify::Successful}));
+    queue.deliver();
+    EXPECT_EQ(handedOn, int(mci::NoticeQueue::kCapacity));
+    EXPECT_TRUE(queue.push({1, 1, mci::Notify::Successful}));
+}
 
 } // namespace

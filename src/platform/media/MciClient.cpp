@@ -49,6 +49,19 @@ std::int32_t statusValue(std::int64_t value)
     return std::int32_t(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+// A kind of notice the client does not know still ends the play it was
+// owed for; it did not end well as far as the client can tell, and a play
+// whose notice went missing would leave its device's owner waiting.
+Notify noticeKind(std::int64_t value)
+{
+    switch (value) {
+    case p::kSuccessful: return Notify::Successful;
+    case p::kSuperseded: return Notify::Superseded;
+    case p::kAborted: return Notify::Aborted;
+    default: return Notify::Failure;
+    }
+}
+
 Capabilities capsFrom(const Message& reply)
 {
     Capabilities caps;
@@ -183,13 +196,16 @@ MciClient::Impl::Taken MciClient::Impl::take(const Message& m)
         ready = true;
         taken = Taken::Used;
     } else if (m.op == Op::Notice) {
+        // One notice for each play or resume that asked for one, for a device
+        // that is open; any other is a stray.
         auto it = devices.find(DeviceId(m.device));
-        if (it != devices.end() && it->second.generation == m.generation) {
+        if (it != devices.end() && it->second.generation == m.generation && it->second.notifyPending) {
             it->second.notifyPending = false;
             cache.forget(it->first);
+            if (!notices.push({it->first, m.generation, noticeKind(m.values[0])}))
+                return Taken::Broken;
+            taken = Taken::Used;
         }
-        notices.push({DeviceId(m.device), m.generation, Notify(int(m.values[0]))});
-        taken = Taken::Used;
     }
     if (taken == Taken::Stray && ++strays > kStrayLimit)
         return Taken::Broken;
