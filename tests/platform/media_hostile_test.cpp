@@ -1,7 +1,9 @@
 // The client against a host that has been taken over: whatever it answers,
 // and however much of it, every command returns, at worst with an error, and
 // nothing it sends reaches the program as a value that cannot be.
+#include "platform/media/ErrorTexts.h"
 #include "platform/media/MciClient.h"
+#include "platform/media/MissingCodecs.h"
 #include "platform/media/NoticeQueue.h"
 #include "protocol/MciErrors.h"
 #include "support/PeerHost.h"
@@ -226,6 +228,32 @@ TEST(MediaHostile, TheNoticeQueueTakesNoMoreThanItsCapacity)
     queue.deliver();
     EXPECT_EQ(handedOn, int(mci::NoticeQueue::kCapacity));
     EXPECT_TRUE(queue.push({1, 1, mci::Notify::Successful}));
+}
+
+// A host that answers every open with a missing codec of a description of
+// its own making, as long as a message allows: the codes it gets run out
+// soon, each text stays a line, and a description met before keeps its code.
+TEST(MediaHostile, MadeUpMissingCodecsGetFewCodesAndShortTexts)
+{
+    std::atomic<int> opens{0};
+    mci::MciClient client(std::make_unique<PeerHost>(quickOptions(), [&](int fd, const p::Message& request) {
+        p::Message reply = replyTo(request, mci::err::kMissingCodec);
+        const int n = request.text == "/first.avi" ? 0 : ++opens;
+        reply.text = std::to_string(n) + std::string(p::kMaxMessage - p::kHeaderSize - 8, 'x');
+        p::sendMessage(fd, reply);
+    }));
+    mci::DeviceId id = 0;
+    const mci::ErrorCode first = client.open("/first.avi", id);
+    ASSERT_TRUE(mci::isMissingCodecCode(first)) << first;
+    EXPECT_LE(mci::errorText(first).size(), 300);
+    int codes = 1;
+    mci::ErrorCode e = first;
+    while (codes < 2000 && mci::isMissingCodecCode(e = client.open("/other.avi", id))) {
+        ++codes;
+        EXPECT_LE(mci::errorText(e).size(), 300);
+    }
+    EXPECT_EQ(e, mci::err::kInvalidFile) << "after " << codes << " codes";
+    EXPECT_EQ(client.open("/first.avi", id), first);
 }
 
 } // namespace
