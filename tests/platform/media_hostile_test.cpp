@@ -1,6 +1,7 @@
 // The client against a host that has been taken over: whatever it answers,
 // and however much of it, every command returns, at worst with an error, and
 // nothing it sends reaches the program as a value that cannot be.
+#include "controls/Percentage.h"
 #include "platform/media/ErrorTexts.h"
 #include "platform/media/MciClient.h"
 #include "platform/media/MissingCodecs.h"
@@ -13,7 +14,10 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <atomic>
 #include <ostream>
 #include <string>
@@ -255,5 +259,174 @@ TEST(MediaHostile, MadeUpMissingCodecsGetFewCodesAndShortTexts)
     EXPECT_EQ(e, mci::err::kInvalidFile) << "after " << codes << " codes";
     EXPECT_EQ(client.open("/first.avi", id), first);
 }
+
+// A host that answers every command in one hostile way, after a good open
+// or from the open on. Whatever it sends, each command returns, with an
+// error or with a value that can be: positions and lengths of 0 or more, the
+// position not past a known length (so the indicators' percentage lies in
+// 0..100), a known mode, a known notice for an open device, and an error
+// whose text says something, in a line or two.
+struct HostileAnswer {
+    const char* name;
+    // What the host sends for `request` (its reply, if any, among them).
+    std::function<std::vector<p::Message>(const p::Message& request)> answer;
+};
+
+void PrintTo(const HostileAnswer& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+p::Message withValues(p::Message m, std::initializer_list<std::int64_t> values)
+{
+    int i = 0;
+    for (const std::int64_t v : values)
+        m.values[i++] = v;
+    return m;
+}
+
+p::Message noticeFor(std::uint32_t device, std::uint32_t generation, std::int64_t kind)
+{
+    p::Message m;
+    m.op = p::Op::Notice;
+    m.device = device;
+    m.generation = generation;
+    m.values[0] = kind;
+    return m;
+}
+
+const HostileAnswer kHostileAnswers[] = {
+    {"Silent", [](const p::Message&) { return std::vector<p::Message>{}; }},
+    {"WrongSequence", [](const p::Message& r) {
+         p::Message m = replyTo(r);
+         m.seq += 1;
+         return std::vector<p::Message>{m};
+     }},
+    {"NegativeValues", [](const p::Message& r) {
+         return std::vector<p::Message>{withValues(replyTo(r), {-1, -1, -1, -1, -1})};
+     }},
+    {"SmallestValues", [](const p::Message& r) {
+         return std::vector<p::Message>{withValues(replyTo(r), {INT64_MIN, INT64_MIN, 1, INT64_MIN, INT64_MIN})};
+     }},
+    {"LargestValues", [](const p::Message& r) {
+         return std::vector<p::Message>{withValues(replyTo(r), {INT64_MAX, INT64_MAX, 1, INT64_MAX, INT64_MAX})};
+     }},
+    {"PositionPastTheLength", [](const p::Message& r) {
+         return std::vector<p::Message>{withValues(replyTo(r), {5000, 10, 1, p::kModePlaying, 5000})};
+     }},
+    {"UnknownModes", [](const p::Message& r) {
+         return std::vector<p::Message>{withValues(replyTo(r), {0, 0, 1, 3, 0})};
+     }},
+    {"ClientsOwnCodes", [](const p::Message& r) {
+         static const std::uint32_t codes[] = {mci::err::kHostTimeout, mci::err::kHostDied, mci::err::kDeviceLost,
+                                               mci::err::kHostStart, mci::err::kMissingCodecBase + 1, 0xFFFFFFFFu};
+         return std::vector<p::Message>{replyTo(r, codes[r.seq % std::size(codes)])};
+     }},
+    {"LongMissingCodecs", [](const p::Message& r) {
+         p::Message m = replyTo(r, mci::err::kMissingCodec);
+         m.text = std::to_string(r.seq) + std::string(p::kMaxMessage - p::kHeaderSize - 12, '\n');
+         return std::vector<p::Message>{m};
+     }},
+    {"NoticesOfEveryKind", [](const p::Message& r) {
+         std::vector<p::Message> out;
+         for (int i = 0; i < 100; ++i)
+             out.push_back(noticeFor(r.device + std::uint32_t(i % 3), r.generation + std::uint32_t(i % 2), i - 50));
+         out.push_back(replyTo(r));
+         return out;
+     }},
+    {"HellosAndStrays", [](const p::Message& r) {
+         std::vector<p::Message> out;
+         for (int i = 0; i < 300; ++i) {
+             p::Message m = replyTo(r);
+             m.op = i % 2 ? p::Op::Hello : p::Op::Reply;
+             m.seq = r.seq - 1;
+             out.push_back(m);
+         }
+         out.push_back(replyTo(r));
+         return out;
+     }},
+    {"RestartFlags", [](const p::Message& r) {
+         p::Message m = replyTo(r);
+         m.flags = 0xFFFFFFFFu;
+         return std::vector<p::Message>{m};
+     }},
+};
+
+class MediaHostileAnswers : public ::testing::TestWithParam<HostileAnswer> {};
+
+TEST_P(MediaHostileAnswers, EveryCommandReturnsAtWorstWithAnError)
+{
+    for (const bool hostileOpen : {false, true}) {
+        SCOPED_TRACE(hostileOpen ? "from the open on" : "after a good open");
+        PeerHost* host = nullptr;
+        auto peer = std::make_unique<PeerHost>(quickOptions(), [&](int fd, const p::Message& request) {
+            if (request.op == p::Op::Open && !hostileOpen) {
+                sendWhileRunning(*host, fd, openReply(request));
+                return;
+            }
+            for (const p::Message& m : GetParam().answer(request))
+                sendWhileRunning(*host, fd, m);
+        });
+        host = peer.get();
+        mci::MciClient client(std::move(peer));
+        std::vector<mci::DeviceId> opened;
+        QObject::connect(&client, &mci::MediaClient::noticed, [&](mci::DeviceId id, mci::Notify n) {
+            EXPECT_NE(std::find(opened.begin(), opened.end(), id), opened.end()) << id;
+            EXPECT_TRUE(n == mci::Notify::Successful || n == mci::Notify::Superseded || n == mci::Notify::Aborted
+                        || n == mci::Notify::Failure)
+                << int(n);
+        });
+        const auto sayable = [](mci::ErrorCode e) {
+            const QString text = mci::errorText(e);
+            EXPECT_NE(text.toStdString(), "Unknown error code") << e;
+            EXPECT_LE(text.size(), 400) << e;
+        };
+        mci::DeviceId id = 0;
+        const mci::ErrorCode opening = client.open("/hostile.wav", id);
+        sayable(opening);
+        if (opening != 0)
+            EXPECT_EQ(id, 0);
+        else
+            opened.push_back(id);
+        for (int round = 0; round < 2; ++round) {
+            std::int32_t position = -1, length = -1, mode = 0;
+            if (const mci::ErrorCode e = client.positionAndLength(id, position, length); e != 0) {
+                sayable(e);
+            } else {
+                EXPECT_GE(position, 0);
+                EXPECT_GE(length, 0);
+                if (length > 0) {
+                    EXPECT_LE(position, length);
+                    const auto percent = percentage(position, length);
+                    ASSERT_TRUE(percent);
+                    EXPECT_GE(*percent, 0);
+                    EXPECT_LE(*percent, 100);
+                }
+            }
+            if (const mci::ErrorCode e = client.status(id, mci::StatusItem::Length, length); e != 0)
+                sayable(e);
+            else
+                EXPECT_GE(length, 0);
+            if (const mci::ErrorCode e = client.status(id, mci::StatusItem::Mode, mode); e != 0)
+                sayable(e);
+            else
+                EXPECT_TRUE(mode >= int(mci::Mode::NotReady) && mode <= int(mci::Mode::Open)) << mode;
+            mci::Capabilities caps;
+            sayable(client.capabilities(id, caps));
+            sayable(client.play(id, true));
+            sayable(client.pause(id));
+            sayable(client.resume(id, true));
+            sayable(client.stop(id));
+            sayable(client.seekToStart(id));
+            testing_support::waitUntil([] { return true; });
+        }
+        sayable(client.close(id));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MediaHostileAnswers, ::testing::ValuesIn(kHostileAnswers),
+                         [](const ::testing::TestParamInfo<HostileAnswer>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -49,6 +49,33 @@ std::int32_t statusValue(std::int64_t value)
     return std::int32_t(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+// The codes a host answers with; any other (the client's own codes among
+// them) is an answer that cannot be understood.
+ErrorCode hostError(std::uint32_t code)
+{
+    switch (code) {
+    case err::kNone: case err::kInvalidDeviceId: case err::kInternal: case err::kFileNotFound:
+    case err::kInvalidFile: case err::kFileRead: case err::kNoSoundFont: case err::kPrerollTimeout:
+    case err::kCorruptFile: case err::kAccessDenied: case err::kIsDirectory: case err::kNoFileName:
+    case err::kRedirect: case err::kPlaybackFailed: case err::kMissingCodec:
+        return code;
+    default:
+        return err::kInternal;
+    }
+}
+
+// What a host can say of a device: a position and a length of 0 or more,
+// the position not past a known length, and one of the modes.
+bool saneTimes(std::int64_t position, std::int64_t length)
+{
+    return position >= 0 && length >= 0 && (length == 0 || position <= length);
+}
+
+bool knownMode(std::int64_t mode)
+{
+    return mode >= p::kModeNotReady && mode <= p::kModeOpen;
+}
+
 // A kind of notice the client does not know still ends the play it was
 // owed for; it did not end well as far as the client can tell, and a play
 // whose notice went missing would leave its device's owner waiting.
@@ -259,7 +286,7 @@ ErrorCode MciClient::Impl::transact(Message& request, int timeoutMs, Message& re
             strays = 0;
             reply = m;
             notices.schedule();
-            return ErrorCode(m.error);
+            return hostError(m.error);
         }
         const bool wasReady = ready;
         if (take(m) == Taken::Broken) {
@@ -295,7 +322,8 @@ ErrorCode MciClient::Impl::simple(Op op, DeviceId id, std::uint32_t flags, std::
     const ErrorCode result = transact(request, options().commandTimeoutMs, reply);
     if (out)
         *out = reply;
-    return result;
+    // Only an open finds a codec missing.
+    return result == err::kMissingCodec ? err::kInternal : result;
 }
 
 // Play and resume. The host sends a notice after the reply of the request
@@ -319,6 +347,8 @@ ErrorCode MciClient::Impl::readPosition(DeviceId id, std::int32_t& position, std
     const ErrorCode result = simple(Op::Status, id, 0, p::kPosition, &reply);
     if (result != err::kNone)
         return result;
+    if (!saneTimes(reply.values[p::kStatusValue], reply.values[p::kStatusLength]))
+        return err::kInternal;
     position = statusValue(reply.values[p::kStatusValue]);
     length = statusValue(reply.values[p::kStatusLength]);
     if (devices.count(id))
@@ -401,6 +431,12 @@ ErrorCode MciClient::open(const QByteArray& fileName, DeviceId& id)
             return reply.text.empty() ? err::kInvalidFile : codeForMissingCodec(QString::fromStdString(reply.text));
         return result;
     }
+    // A device the client cannot keep stays open in the host: it goes with it.
+    if (!knownMode(reply.values[p::kOpenMode])
+        || !saneTimes(reply.values[p::kOpenPosition], reply.values[p::kOpenLength])) {
+        d->killHost();
+        return err::kInternal;
+    }
     Impl::Device& device = d->devices[newId];
     device = Impl::Device{};
     device.generation = request.generation;
@@ -469,9 +505,13 @@ ErrorCode MciClient::status(DeviceId id, StatusItem item, std::int32_t& value)
     }
     Message reply;
     const ErrorCode result = d->simple(Op::Status, id, 0, std::int64_t(item), &reply);
-    if (result == err::kNone)
-        value = statusValue(reply.values[p::kStatusValue]);
-    return result;
+    if (result != err::kNone)
+        return result;
+    const std::int64_t read = reply.values[p::kStatusValue];
+    if (item == StatusItem::Mode ? !knownMode(read) : read < 0)
+        return err::kInternal;
+    value = statusValue(read);
+    return err::kNone;
 }
 
 ErrorCode MciClient::positionAndLength(DeviceId id, std::int32_t& position, std::int32_t& length)
