@@ -9,9 +9,16 @@
 #include "platform/filesystem/DirectorySearch.h"
 #include "platform/filesystem/Drives.h"
 #include "platform/filesystem/MountTable.h"
+#include "platform/media/ErrorTexts.h"
+#include "platform/media/HostProcess.h"
+#include "platform/media/MciClient.h"
+#include "protocol/MciErrors.h"
+#include "protocol/Protocol.h"
+#include "controls/Percentage.h"
 
 #include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QRegularExpression>
@@ -20,10 +27,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <jpeglib.h>   // jerror.h needs its types
 #include <jerror.h>
 
@@ -415,6 +427,280 @@ int fuzzAviClip(const std::uint8_t* data, std::size_t size)
     }
     check(clip->microsecondsPerFrame() >= 1000 && clip->microsecondsPerFrame() <= 10000000,
           "a frame time out of bounds");
+    return 0;
+}
+
+namespace {
+
+namespace proto = mci::protocol;
+
+// The bytes of a fuzz input, read from the front; zeros once it is used up.
+class Reader {
+public:
+    Reader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+    bool done() const { return m_at >= m_size; }
+    std::uint64_t take(int bytes)
+    {
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= std::uint64_t(m_at < m_size ? m_data[m_at++] : 0) << (8 * i);
+        return v;
+    }
+    std::uint8_t byte() { return std::uint8_t(take(1)); }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_at = 0;
+};
+
+// The host's end of the client's channel, written by the fuzz input from the
+// same thread: what the host would send is queued before each command. It
+// reads the client's requests so that an answer can name the next one's
+// sequence number.
+class ScriptedHost : public mci::HostProcess {
+public:
+    explicit ScriptedHost(mci::HostOptions options) : HostProcess(std::move(options)) {}
+    ~ScriptedHost() override { end(0); }
+
+    int start() override
+    {
+        end(0);
+        int sv[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0)
+            return -1;
+        m_fd = sv[1];
+        ::fcntl(m_fd, F_SETFL, O_NONBLOCK);
+        ++m_starts;
+        proto::Message hello;
+        hello.op = proto::Op::Hello;
+        send(hello);
+        return sv[0];
+    }
+    void end(int) override
+    {
+        if (m_fd < 0)
+            return;
+        readRequests();
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    qint64 pid() const override { return -1; }
+
+    void readRequests()
+    {
+        proto::Message m;
+        while (m_fd >= 0 && proto::receiveMessage(m_fd, m) == proto::Received::Message)
+        {
+            if (m.seq != 0)
+                m_lastSeq = m.seq;
+            if (m.generation != 0)
+                m_lastGeneration = m.generation;
+        }
+    }
+    // False when the channel is full or gone.
+    bool send(const proto::Message& m) { return m_fd >= 0 && proto::sendMessage(m_fd, m); }
+    bool sendRaw(const std::string& bytes)
+    {
+        return m_fd >= 0 && ::send(m_fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0;
+    }
+    void hangUp() { end(0); }
+    std::uint32_t lastSeq() const { return m_lastSeq; }
+    std::uint32_t lastGeneration() const { return m_lastGeneration; }
+    int starts() const { return m_starts; }
+
+private:
+    int m_fd = -1;
+    std::uint32_t m_lastSeq = 0;
+    std::uint32_t m_lastGeneration = 0;
+    int m_starts = 0;
+};
+
+std::int64_t valueFrom(Reader& in)
+{
+    static const std::int64_t kValues[] = {0, 1, -1, 2, 100, 60000, INT32_MAX, INT32_MIN, std::int64_t(INT32_MAX) + 1,
+                                           INT64_MAX, INT64_MIN, proto::kModePlaying, proto::kModeStopped,
+                                           proto::kModePaused, proto::kModeNotReady - 1, proto::kModeOpen + 1,
+                                           proto::kSuccessful, proto::kSuperseded, proto::kAborted, proto::kFailure,
+                                           3, 5, proto::kCanPlay | proto::kHasVideo, proto::kTypeDigitalVideo, 7};
+    const std::uint8_t pick = in.byte();
+    if (pick < std::size(kValues))
+        return kValues[pick];
+    if (pick < 200)
+        return std::int64_t(pick) * 37 - 3000;
+    return std::int64_t(in.take(8));
+}
+
+// One message as a host could send it: its parts picked by the input, most
+// from values that mean something to the client, any of them raw.
+proto::Message messageFrom(Reader& in, const ScriptedHost& host, mci::DeviceId lastDevice)
+{
+    const std::uint32_t lastGeneration = host.lastGeneration();
+    static const proto::Op kOps[] = {proto::Op::Reply, proto::Op::Notice, proto::Op::Hello, proto::Op::Open,
+                                     proto::Op::Status, proto::Op::TestHang};
+    static const std::uint32_t kErrors[] = {mci::err::kNone, mci::err::kMissingCodec, mci::err::kInvalidFile,
+                                            mci::err::kHostTimeout, mci::err::kDeviceLost,
+                                            mci::err::kMissingCodecBase, mci::err::kInternal, 0xFFFFFFFFu};
+    proto::Message m;
+    m.op = kOps[in.byte() % std::size(kOps)];
+    const std::uint8_t seq = in.byte();
+    m.seq = seq % 4 == 0 ? host.lastSeq() + 1 : seq % 4 == 1 ? host.lastSeq() : seq % 4 == 2 ? 0 : std::uint32_t(in.take(4));
+    const std::uint8_t device = in.byte();
+    m.device = device % 3 == 0 ? lastDevice : device % 3 == 1 ? lastDevice + 1u : std::uint32_t(in.take(4));
+    const std::uint8_t generation = in.byte();
+    m.generation = generation % 3 == 0 ? lastGeneration : generation % 3 == 1 ? lastGeneration + 1 : std::uint32_t(in.take(4));
+    const std::uint8_t error = in.byte();
+    m.error = error < 200 ? kErrors[error % std::size(kErrors)] : std::uint32_t(in.take(4));
+    m.flags = in.byte() < 240 ? 0 : std::uint32_t(in.take(4));
+    for (std::int64_t& v : m.values)
+        v = valueFrom(in);
+    const std::size_t textSize = std::min<std::size_t>(in.take(2), proto::kMaxMessage - proto::kHeaderSize);
+    m.text.assign(textSize, char(in.byte()));
+    return m;
+}
+
+void runEvents()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+int fuzzMediaReplies(const std::uint8_t* data, std::size_t size)
+{
+    ensureApplication();
+    Reader in(data, std::min<std::size_t>(size, 64 * 1024));
+    mci::HostOptions options;
+    options.commandTimeoutMs = 5;
+    options.openTimeoutMs = 5;
+    options.startTimeoutMs = 5;
+    auto owned = std::make_unique<ScriptedHost>(options);
+    ScriptedHost& host = *owned;
+    mci::MciClient client(std::move(owned));
+
+    std::set<mci::DeviceId> open;
+    std::map<mci::DeviceId, int> owed;   // notices a device may still get
+    mci::DeviceId lastDevice = 1;
+    QObject::connect(&client, &mci::MediaClient::noticed, [&](mci::DeviceId id, mci::Notify n) {
+        check(open.count(id) == 1, "a notice for device " + std::to_string(id) + ", which is not open");
+        check(n == mci::Notify::Successful || n == mci::Notify::Superseded || n == mci::Notify::Aborted
+                  || n == mci::Notify::Failure,
+              "a notice of kind " + std::to_string(int(n)));
+        check(owed[id]-- > 0, "more notices for device " + std::to_string(id) + " than plays that asked for one");
+    });
+    const auto sayable = [](mci::ErrorCode e, const char* command) {
+        const QString text = mci::errorText(e);
+        check(text != QStringLiteral("Unknown error code"),
+              std::string(command) + " failed with code " + std::to_string(e) + ", which has no text");
+        check(text.size() <= 400, std::string(command) + "'s error text has " + std::to_string(text.size()) + " characters");
+    };
+    const auto sane = [](std::int32_t position, std::int32_t length) {
+        check(position >= 0 && length >= 0, "position " + std::to_string(position) + ", length " + std::to_string(length));
+        if (length > 0) {
+            check(position <= length, "position " + std::to_string(position) + " past length " + std::to_string(length));
+            const auto percent = percentage(position, length);
+            check(percent && *percent >= 0 && *percent <= 100, "a percentage out of 0..100");
+        }
+    };
+
+    for (int steps = 0; steps < 64 && !in.done(); ++steps) {
+        host.readRequests();
+        const std::uint8_t step = in.byte();
+        switch (step % 8) {
+        case 0:
+        case 1: // what the host sends next
+            host.send(messageFrom(in, host, lastDevice));
+            break;
+        case 2: { // a flood: one message again and again, read from the event loop meanwhile
+            const proto::Message m = messageFrom(in, host, lastDevice);
+            const int count = 1 + int(in.take(2) % 2000);
+            for (int i = 0; i < count; ++i)
+                if (!host.send(m))
+                    runEvents();
+            break;
+        }
+        case 3: { // a datagram that is no message
+            std::string bytes(in.byte() % 64, char(in.byte()));
+            host.sendRaw(bytes);
+            break;
+        }
+        case 4:
+            runEvents();
+            break;
+        case 5:
+            if (in.byte() % 8 == 0)
+                host.hangUp();
+            break;
+        default: { // a command
+            const std::uint8_t pick = in.byte();
+            const mci::DeviceId id = pick & 0x80 ? mci::DeviceId(in.take(2)) : lastDevice;
+            mci::ErrorCode e = 0;
+            std::int32_t position = 0, length = 0, value = 0;
+            mci::Capabilities caps;
+            const char* name = "";
+            switch (pick % 11) {
+            case 0: {
+                name = "open";
+                mci::DeviceId opened = 0;
+                e = client.open("/fuzz.wav", opened);
+                check((e == 0) == (opened != 0), "an open's result and device disagree");
+                if (e == 0) {
+                    open.insert(opened);
+                    owed[opened] = 0;
+                    lastDevice = opened;
+                }
+                break;
+            }
+            case 1:
+                name = "close";
+                e = client.close(id);
+                if (e == 0)
+                    open.erase(id);
+                break;
+            case 2:
+            case 3:
+                name = pick % 11 == 2 ? "play" : "resume";
+                e = pick % 11 == 2 ? client.play(id, true) : client.resume(id, true);
+                if (e == 0)
+                    ++owed[id];
+                break;
+            case 4: name = "pause"; e = client.pause(id); break;
+            case 5: name = "stop"; e = client.stop(id); break;
+            case 6: name = "seek"; e = client.seekToStart(id); break;
+            case 7:
+                name = "position and length";
+                e = client.positionAndLength(id, position, length);
+                if (e == 0)
+                    sane(position, length);
+                break;
+            case 8:
+                name = "position";
+                e = client.status(id, mci::StatusItem::Position, value);
+                if (e == 0)
+                    sane(value, 0);
+                break;
+            case 9:
+                name = "length";
+                e = client.status(id, mci::StatusItem::Length, value);
+                if (e == 0)
+                    sane(0, value);
+                break;
+            default:
+                name = "mode";
+                e = client.status(id, mci::StatusItem::Mode, value);
+                if (e == 0)
+                    check(value >= int(mci::Mode::NotReady) && value <= int(mci::Mode::Open),
+                          "mode " + std::to_string(value));
+                sayable(client.capabilities(id, caps), "capabilities");
+                break;
+            }
+            sayable(e, name);
+            break;
+        }
+        }
+    }
+    runEvents();
     return 0;
 }
 

@@ -30,6 +30,10 @@ int fuzzMountInfo(const std::uint8_t* data, std::size_t size);
 int fuzzJpeg(const std::uint8_t* data, std::size_t size);
 // Input: an AVI clip.
 int fuzzAviClip(const std::uint8_t* data, std::size_t size);
+// Input: a script of what a media host sends (any message, any values,
+// floods, datagrams that are none, a hang-up) and of the commands the
+// player gives meanwhile, run through the real media client.
+int fuzzMediaReplies(const std::uint8_t* data, std::size_t size);
 
 struct Target {
     const char* name;   // also the name of its corpus folder
@@ -39,6 +43,7 @@ struct Target {
 inline constexpr Target kTargets[] = {
     {"mask", fuzzMask},     {"minimize_name", fuzzMinimizeName}, {"filter", fuzzFilter},
     {"mountinfo", fuzzMountInfo}, {"jpeg", fuzzJpeg},            {"avi_clip", fuzzAviClip},
+    {"media_replies", fuzzMediaReplies},
 };
 
 } // namespace fuzz

@@ -8,7 +8,7 @@ build=${1:?usage: run.sh <build dir>}
 seconds=${FUZZ_SECONDS:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-targets=(mask minimize_name filter mountinfo jpeg avi_clip)
+targets=(mask minimize_name filter mountinfo jpeg avi_clip media_replies)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -38,9 +38,55 @@ void dropInstance()
     instanceSlot().reset();
 }
 
+// How many messages the host may send that the client has no use for
+// (replies nobody waits for, a second hello, notices for no play) before it
+// counts as broken. A working host sends none: a command that timed out
+// takes its host with it.
+constexpr int kStrayLimit = 256;
+
 std::int32_t statusValue(std::int64_t value)
 {
     return std::int32_t(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// The codes a host answers with; any other (the client's own codes among
+// them) is an answer that cannot be understood.
+ErrorCode hostError(std::uint32_t code)
+{
+    switch (code) {
+    case err::kNone: case err::kInvalidDeviceId: case err::kInternal: case err::kFileNotFound:
+    case err::kInvalidFile: case err::kFileRead: case err::kNoSoundFont: case err::kPrerollTimeout:
+    case err::kCorruptFile: case err::kAccessDenied: case err::kIsDirectory: case err::kNoFileName:
+    case err::kRedirect: case err::kPlaybackFailed: case err::kMissingCodec:
+        return code;
+    default:
+        return err::kInternal;
+    }
+}
+
+// What a host can say of a device: a position and a length of 0 or more,
+// the position not past a known length, and one of the modes.
+bool saneTimes(std::int64_t position, std::int64_t length)
+{
+    return position >= 0 && length >= 0 && (length == 0 || position <= length);
+}
+
+bool knownMode(std::int64_t mode)
+{
+    return mode >= p::kModeNotReady && mode <= p::kModeOpen;
+}
+
+// A kind of notice the client does not know still ends the play it was
+// owed for; it did not end well as far as the client can tell, and a play
+// whose notice went missing would leave its device's owner waiting.
+Notify noticeKind(std::int64_t value)
+{
+    switch (value) {
+    case p::kSuccessful: return Notify::Successful;
+    case p::kSuperseded: return Notify::Superseded;
+    case p::kAborted: return Notify::Aborted;
+    default: return Notify::Failure;
+    }
 }
 
 Capabilities capsFrom(const Message& reply)
@@ -84,6 +130,7 @@ struct MciClient::Impl {
     std::uint32_t seq = 0;
     std::uint32_t generations = 0;
     DeviceId lastId = 0;
+    int strays = 0;                   // since the last reply to a command
     std::map<DeviceId, Device> devices;
     StatusCache cache;
     NoticeQueue notices;
@@ -104,7 +151,9 @@ struct MciClient::Impl {
     void sendTestRequest(Op op);
     ErrorCode readPosition(DeviceId id, std::int32_t& position, std::int32_t& length);
     void readAvailable();
-    void take(const Message& m);
+    // What became of a message from the host that is no reply to a command.
+    enum class Taken { Used, Stray, Broken };
+    Taken take(const Message& m);
     DeviceId allocateId();
 };
 
@@ -116,6 +165,7 @@ bool MciClient::Impl::startHost()
     if (fd < 0)
         return false;
     ready = false;
+    strays = 0;
     channel.open(fd, [this] {
         guard::run([this] {
             readAvailable();
@@ -164,19 +214,29 @@ void MciClient::Impl::hostGone()
         QTimer::singleShot(0, q, [this] { startHost(); });
 }
 
-void MciClient::Impl::take(const Message& m)
+// A host that sends more than a few messages the client has no use for is
+// broken (or taken over): it would otherwise keep the player reading.
+MciClient::Impl::Taken MciClient::Impl::take(const Message& m)
 {
-    if (m.op == Op::Hello) {
+    Taken taken = Taken::Stray;
+    if (m.op == Op::Hello && !ready) {
         ready = true;
+        taken = Taken::Used;
     } else if (m.op == Op::Notice) {
+        // One notice for each play or resume that asked for one, for a device
+        // that is open; any other is a stray.
         auto it = devices.find(DeviceId(m.device));
-        if (it != devices.end() && it->second.generation == m.generation) {
+        if (it != devices.end() && it->second.generation == m.generation && it->second.notifyPending) {
             it->second.notifyPending = false;
             cache.forget(it->first);
+            if (!notices.push({it->first, m.generation, noticeKind(m.values[0])}))
+                return Taken::Broken;
+            taken = Taken::Used;
         }
-        notices.push({DeviceId(m.device), m.generation, Notify(int(m.values[0]))});
     }
-    // A reply nobody waits for is one whose request timed out; its host is gone.
+    if (taken == Taken::Stray && ++strays > kStrayLimit)
+        return Taken::Broken;
+    return taken;
 }
 
 void MciClient::Impl::readAvailable()
@@ -187,7 +247,8 @@ void MciClient::Impl::readAvailable()
         if (r == HostChannel::Received::Nothing)
             return;
         if (r == HostChannel::Received::Message) {
-            take(m);
+            if (take(m) == Taken::Broken)
+                killHost();
             continue;
         }
         hostGone();
@@ -222,14 +283,23 @@ ErrorCode MciClient::Impl::transact(Message& request, int timeoutMs, Message& re
             return err::kHostTimeout;
         }
         if (m.op == Op::Reply && m.seq == request.seq) {
+            strays = 0;
             reply = m;
             notices.schedule();
-            return ErrorCode(m.error);
+            return hostError(m.error);
         }
         const bool wasReady = ready;
-        take(m);
+        if (take(m) == Taken::Broken) {
+            killHost();
+            return err::kInternal;
+        }
         if (!wasReady && ready)
             limit = clock.elapsed() + timeoutMs;
+        // Messages that keep coming hold no command past its bound.
+        if (clock.elapsed() >= limit) {
+            killHost();
+            return err::kHostTimeout;
+        }
     }
 }
 
@@ -252,7 +322,8 @@ ErrorCode MciClient::Impl::simple(Op op, DeviceId id, std::uint32_t flags, std::
     const ErrorCode result = transact(request, options().commandTimeoutMs, reply);
     if (out)
         *out = reply;
-    return result;
+    // Only an open finds a codec missing.
+    return result == err::kMissingCodec ? err::kInternal : result;
 }
 
 // Play and resume. The host sends a notice after the reply of the request
@@ -276,6 +347,8 @@ ErrorCode MciClient::Impl::readPosition(DeviceId id, std::int32_t& position, std
     const ErrorCode result = simple(Op::Status, id, 0, p::kPosition, &reply);
     if (result != err::kNone)
         return result;
+    if (!saneTimes(reply.values[p::kStatusValue], reply.values[p::kStatusLength]))
+        return err::kInternal;
     position = statusValue(reply.values[p::kStatusValue]);
     length = statusValue(reply.values[p::kStatusLength]);
     if (devices.count(id))
@@ -358,6 +431,12 @@ ErrorCode MciClient::open(const QByteArray& fileName, DeviceId& id)
             return reply.text.empty() ? err::kInvalidFile : codeForMissingCodec(QString::fromStdString(reply.text));
         return result;
     }
+    // A device the client cannot keep stays open in the host: it goes with it.
+    if (!knownMode(reply.values[p::kOpenMode])
+        || !saneTimes(reply.values[p::kOpenPosition], reply.values[p::kOpenLength])) {
+        d->killHost();
+        return err::kInternal;
+    }
     Impl::Device& device = d->devices[newId];
     device = Impl::Device{};
     device.generation = request.generation;
@@ -426,9 +505,13 @@ ErrorCode MciClient::status(DeviceId id, StatusItem item, std::int32_t& value)
     }
     Message reply;
     const ErrorCode result = d->simple(Op::Status, id, 0, std::int64_t(item), &reply);
-    if (result == err::kNone)
-        value = statusValue(reply.values[p::kStatusValue]);
-    return result;
+    if (result != err::kNone)
+        return result;
+    const std::int64_t read = reply.values[p::kStatusValue];
+    if (item == StatusItem::Mode ? !knownMode(read) : read < 0)
+        return err::kInternal;
+    value = statusValue(read);
+    return err::kNone;
 }
 
 ErrorCode MciClient::positionAndLength(DeviceId id, std::int32_t& position, std::int32_t& length)

@@ -14,15 +14,26 @@ std::vector<QString>& descriptions()
     return list;
 }
 
+// The host names plugins ("MPEG-4 AAC decoder"); a few dozen of them is
+// more than a player meets, and a name is a line of an error box. Past these
+// the registry would only keep what a broken host made up.
+constexpr std::size_t kMaxDescriptions = 64;
+constexpr qsizetype kMaxDescriptionLength = 200;
+
 } // namespace
 
-ErrorCode codeForMissingCodec(const QString& description)
+ErrorCode codeForMissingCodec(const QString& reported)
 {
+    QString description = reported;
+    if (description.size() > kMaxDescriptionLength) {
+        description.truncate(kMaxDescriptionLength);
+        description += QChar(0x2026);
+    }
     auto& list = descriptions();
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i] == description)
             return err::kMissingCodecBase + ErrorCode(i);
-    if (err::kMissingCodecBase + list.size() >= err::kMissingCodecLimit)
+    if (list.size() >= kMaxDescriptions || err::kMissingCodecBase + list.size() >= err::kMissingCodecLimit)
         return err::kInvalidFile;
     list.push_back(description);
     return err::kMissingCodecBase + ErrorCode(list.size() - 1);

@@ -10,7 +10,8 @@
 namespace mci {
 
 // The code for a missing codec with this description (the same code for the
-// same description); kInvalidFile once no code is left.
+// same description); kInvalidFile once no code is left. A few dozen
+// descriptions get codes, each cut to a line's length.
 ErrorCode codeForMissingCodec(const QString& description);
 
 // The description of a missing-codec code; nothing for a code that is not

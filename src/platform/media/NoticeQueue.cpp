@@ -12,9 +12,12 @@ NoticeQueue::NoticeQueue(QObject* context, std::function<bool(const Notice&)> cu
 {
 }
 
-void NoticeQueue::push(const Notice& notice)
+bool NoticeQueue::push(const Notice& notice)
 {
+    if (m_queue.size() >= kCapacity)
+        return false;
     m_queue.push_back(notice);
+    return true;
 }
 
 void NoticeQueue::schedule()

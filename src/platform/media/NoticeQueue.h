@@ -5,6 +5,7 @@
 // (and so queues more) never starts a nested round.
 #include "platform/media/MediaClient.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -23,7 +24,11 @@ public:
     NoticeQueue(QObject* context, std::function<bool(const Notice&)> current,
                 std::function<void(DeviceId, Notify)> handOn);
 
-    void push(const Notice& notice);
+    // At most this many wait at once: a client owes one notice a play, and
+    // hands them on each time it returns to the event loop.
+    static constexpr std::size_t kCapacity = 1024;
+    // False, and the notice dropped, when kCapacity notices wait already.
+    bool push(const Notice& notice);
     bool empty() const { return m_queue.empty(); }
     // Delivers from the event loop, soon.
     void schedule();
