@@ -95,8 +95,9 @@ TEST(Sandbox, TheHostGivesUpItsCapabilitiesBeforeItOpensAFile)
         // Before main only the loader opens files: its cache and the libraries.
         const bool loader = line.contains("\"/etc/ld.so.cache\"") || line.contains(".so");
 #if defined(__SANITIZE_ADDRESS__)
-        // The sanitizer's runtime reads the process's own tables at start.
-        if (line.contains("\"/proc/") || line.contains("\"/sys/"))
+        // The sanitizer's runtime reads the process's own tables and the
+        // suppression files its options name at start.
+        if (line.contains("\"/proc/") || line.contains("\"/sys/") || line.contains(".supp\""))
             continue;
 #endif
         EXPECT_TRUE(loader) << "opened before the capabilities went: " << line.toStdString();
