@@ -391,9 +391,11 @@ public:
         QByteArray appId;
         qint64 pid = 0;
         QSize size;
-        bool drawn = false;   // it has a buffer
     };
-    // The toplevel windows shown.
+    // The toplevel windows shown. Weston lists a toplevel only once it is
+    // mapped, which takes a buffer committed on it. The buffer itself is no
+    // sign: weston copies a shared-memory buffer and lets it go at its next
+    // repaint, so the scene graph names it for a frame at most.
     std::vector<Toplevel> toplevels() const
     {
         std::vector<Toplevel> found;
@@ -415,8 +417,6 @@ public:
                 int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
                 if (std::sscanf(lines[j].constData(), "\t\tposition: (%d, %d) -> (%d, %d)", &x0, &y0, &x1, &y1) == 4)
                     t.size = QSize(x1 - x0, y1 - y0);
-                if (lines[j].contains("SHM buffer"))
-                    t.drawn = true;
             }
             found.push_back(t);
         }
@@ -497,7 +497,7 @@ TEST_P(MediaVideoOnWayland, PlaysInAToplevelOfTheHostsOwn)
         if (host < 0)
             host = client.hostPid();
         std::optional<Weston::Toplevel> video;
-        ASSERT_TRUE(waitUntil([&] { return (video = weston.toplevel(c.title)).has_value() && video->drawn; }))
+        ASSERT_TRUE(waitUntil([&] { return (video = weston.toplevel(c.title)).has_value(); }))
             << weston.sceneGraph().constData();
         EXPECT_EQ(video->pid, host) << "not the host's window";
         EXPECT_EQ(video->appId, QByteArray("sonvel"));
