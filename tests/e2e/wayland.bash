@@ -4,6 +4,11 @@
 # what the compositor shows, read from its scene graph (weston-debug).
 # Every wait has a bound only so that a script cannot hang.
 
+# The compositor's output: its X11 backend's window, at the origin of the
+# test's X screen (larger than this, so that the pointer can leave it).
+WL_WIDTH=1024
+WL_HEIGHT=768
+
 # wl_start_weston BACKEND: starts weston with BACKEND (headless or x11) on a
 # runtime folder of its own; exports XDG_RUNTIME_DIR and WAYLAND_DISPLAY.
 # Stopped, and the folder removed, when the script ends.
@@ -13,7 +18,7 @@ wl_start_weston() {
   chmod 700 "$WL_RUNTIME"
   export XDG_RUNTIME_DIR=$WL_RUNTIME WAYLAND_DISPLAY=wayland-e2e
   weston --backend="$backend-backend.so" --socket="$WAYLAND_DISPLAY" --idle-time=0 --debug --no-config \
-    --width=1024 --height=768 >"$WL_RUNTIME/weston.log" 2>&1 &
+    --width="$WL_WIDTH" --height="$WL_HEIGHT" >"$WL_RUNTIME/weston.log" 2>&1 &
   WL_WESTON=$!
   trap 'kill "$WL_WESTON" 2>/dev/null; rm -rf "$WL_RUNTIME" "${work:-}"' EXIT
   # Ready once its shell has put up the background (up to 30 s).
@@ -72,6 +77,41 @@ wl_wait_gone() {
   local title=$1 limit=${2:-10}
   for _ in $(seq $((limit * 10))); do
     [ -z "$(wl_toplevel "$title")" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# wl_click X Y: a left click at the compositor's point X Y (x11 backend).
+# That backend moves its pointer by the X pointer's motion relative to where
+# the X pointer entered its window, and an entry read before the output's
+# first repaint gives no position (its coordinate transform is not set up
+# yet), so that weston's pointer stays in the corner of the output whatever
+# motion follows. The pointer therefore leaves the window and enters it again
+# at the point: an entry places weston's pointer absolutely. The moves and the
+# button go through XTEST on one connection, so weston reads them in order.
+wl_click() {
+  xdotool mousemove $((WL_WIDTH + 8)) $((WL_HEIGHT + 8)) mousemove "$1" "$2" click 1
+}
+
+# wl_top: the title of the topmost toplevel (the first one in the scene graph,
+# which lists the views from the top down).
+wl_top() {
+  wl_scene | awk '/role xdg_toplevel, PID / {
+      open = index($0, "top-level window '\''")
+      of = index($0, "'\'' of ")
+      print substr($0, open + 18, of - open - 18)
+      exit
+    }'
+}
+
+# wl_wait_top TITLE [SECONDS]: waits until the toplevel named TITLE is the
+# topmost one. Weston's shell raises a toplevel in the same step as it gives
+# it the keyboard (on map, on a click), so keys sent afterwards go to it.
+wl_wait_top() {
+  local title=$1 limit=${2:-10}
+  for _ in $(seq $((limit * 10))); do
+    [ "$(wl_top)" = "$title" ] && return 0
     sleep 0.1
   done
   return 1

@@ -48,8 +48,10 @@ done
 # Weston 10 gives every toplevel it maps the keyboard and offers no protocol
 # to hand it back (no xdg-activation), so the user's click on the main
 # window brings it back before the next key.
+[ "$(wl_top)" = b.avi ] || e2e_fail "b.avi's toplevel did not come up on top: $(wl_top)"
 read -r _ _ mx0 my0 mx1 my1 <<<"$(wl_toplevel 'Sonvel 7.07 "KZ"')"
-xdotool mousemove $(((mx0 + mx1) / 2)) $((my1 - 8)) click 1
+wl_click $(((mx0 + mx1) / 2)) $((my1 - 8))
+wl_wait_top 'Sonvel 7.07 "KZ"' 10 || e2e_fail "the click did not bring the main window to the front: $(wl_top)"
 xdotool key Down   # c.wav: the device of b.avi closes, its toplevel goes
 wl_wait_gone b.avi 10 || e2e_fail "the Down key did not reach the file list after b.avi"
 [ "$(wl_host)" = "$host" ] || e2e_fail "the media host was replaced after b.avi"
