@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <csignal>
@@ -229,8 +229,10 @@ TEST_F(MediaPlayerTest, PauseTwicePausesThenResumes)
     EXPECT_EQ(player->Mode(), mci::Mode::Paused);
     EXPECT_EQ(shownButtons(), "PAS");
     const std::int32_t held = player->Position();
-    QTest::qWait(300);
+    // Held while another device plays a whole file through.
+    ASSERT_EQ(media_test::referenceNotice(*client, "tone.wav", false), mci::Notify::Successful);
     EXPECT_EQ(player->Position(), held);
+    EXPECT_EQ(player->Mode(), mci::Mode::Paused);
 
     click(btPause);
     EXPECT_TRUE(waitMode(mci::Mode::Playing));
@@ -250,18 +252,22 @@ TEST_F(MediaPlayerTest, StopKeepsThePositionAndPlayGoesOnFromThere)
     const std::int32_t stopped = player->Position();
     EXPECT_GE(stopped, 300);
     EXPECT_LT(stopped, player->Length());
-    QTest::qWait(300);
+    // Kept while another device plays a whole file through.
+    ASSERT_EQ(media_test::referenceNotice(*client, "tone.wav", false), mci::Notify::Successful);
     EXPECT_EQ(player->Position(), stopped);
+    EXPECT_EQ(player->Mode(), mci::Mode::Stopped);
 
     click(btPlay);
     EXPECT_EQ(shownButtons(), "-AS");
-    // Not from the beginning: the first positions read are not below the stop.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 200) {
-        EXPECT_GE(player->Position(), stopped - 50);
-        QTest::qWait(20);
-    }
+    // Not from the beginning: no position read until it has played on 200 ms
+    // (or to the end) is below the stop.
+    std::int32_t lowest = player->Position();
+    ASSERT_TRUE(waitUntil([&] {
+        const std::int32_t now = player->Position();
+        lowest = std::min(lowest, now);
+        return now >= std::min(stopped + 200, player->Length());
+    }, kHang));
+    EXPECT_GE(lowest, stopped - 50);
     EXPECT_TRUE(waitPosition(stopped));
 }
 
@@ -317,9 +323,18 @@ TEST_F(MediaPlayerTest, WithoutAutoRewindPlayAtTheEndStaysThere)
     player->Play();
     ASSERT_TRUE(waitUntil([&] { return player->Mode() == mci::Mode::Stopped && player->Position() > 0; }));
     const std::int32_t end = player->Length();
+    // The first play's end taken, then a play from the end: it ends at once,
+    // and no position read until its notice is behind the end.
+    ASSERT_TRUE(waitUntil([&] { return notices.size() == 1; }, kHang));
     player->Play();
-    QTest::qWait(200);
+    std::int32_t lowest = player->Position();
+    ASSERT_TRUE(waitUntil([&] {
+        lowest = std::min(lowest, player->Position());
+        return notices.size() == 2;
+    }, kHang));
+    EXPECT_GE(lowest, end - 50);
     EXPECT_GE(player->Position(), end - 50);
+    EXPECT_EQ(notices.back(), std::make_pair(player->DeviceID(), mci::Notify::Successful));
 }
 
 TEST_F(MediaPlayerTest, SpaceActsOnAButtonDrawnDisabled)
@@ -424,9 +439,12 @@ TEST_F(MediaPlayerTest, FailedOpenAfterAPlayingFileClosesIt)
     std::int32_t mode = 0;
     EXPECT_NE(client->status(first, mci::StatusItem::Mode, mode), 0u);
     EXPECT_EQ(shownButtons(), "---");
-    // A late notice of the closed device changes nothing.
-    QTest::qWait(300);
+    // A late notice of the closed device changes nothing: one sent after
+    // the close has come, so any before it has too, and none reached anybody.
+    ASSERT_EQ(media_test::referenceNotice(*client, "tone.wav", true), mci::Notify::Aborted);
     EXPECT_EQ(shownButtons(), "---");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].first, first);
 }
 
 // The players on one client share its one completion callback: each end
@@ -557,8 +575,10 @@ TEST_F(MediaPlayerTest, AStreamThatFailsWhilePlayingIsReportedOnce)
     ASSERT_EQ(buttonsOf(p), "-AS");
     const auto boxes = collectBoxes([&] {
         ASSERT_TRUE(waitUntil([&] { return buttonsOf(p) == "P--"; }, kHang));
-        // Nothing more comes of it.
-        QTest::qWait(200);
+        // Nothing more comes of it: a notice the host sends after the failure
+        // has come, so all it sent before have.
+        ASSERT_TRUE(media_test::referenceNotice(failing, "tone.wav", true).has_value());
+        EXPECT_EQ(p.Mode(), mci::Mode::Stopped);
     });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.toStdString(),

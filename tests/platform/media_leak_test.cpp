@@ -86,7 +86,11 @@ TEST(MediaLeaks, OpeningAndClosingThirtyTimesASecondLeaksNothing)
         timer.stop();
         client.close(id);
         id = 0;
-        // The host hands freed memory back a moment after the last close.
+        // The host hands freed memory back on a timer of its own, a quarter
+        // second after the last close, and tells nobody: no reading tells a
+        // trimmed heap from one with nothing to give back, so this waits past
+        // the timer. Both measurements wait the same; a heap not yet trimmed
+        // reads higher, which fails the bound rather than hiding a leak.
         waitUntil([] { return false; }, std::chrono::milliseconds(800));
         return done;
     };

@@ -121,16 +121,19 @@ TEST_F(Transport, PauseHoldsThePositionAndResumeGoesOnToTheEnd)
     ASSERT_EQ(client.pause(id), 0u);
     EXPECT_EQ(modeOf(client, id), Mode::Paused);
     const std::int32_t held = position();
-    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    // While another device plays the whole file, longer than what was left
+    // of this one: a pause that let it go on would have ended it first.
+    ASSERT_EQ(referenceNotice(client, "tone.wav", false), Notify::Successful);
     EXPECT_LE(std::abs(position() - held), 30);
-    EXPECT_TRUE(recorder.notices.empty());
+    EXPECT_TRUE(recorder.of(id).empty());
+    EXPECT_EQ(modeOf(client, id), Mode::Paused);
 
     ASSERT_EQ(client.resume(id, true), 0u);
     EXPECT_EQ(modeOf(client, id), Mode::Playing);
     ASSERT_TRUE(waitUntil([&] { return recorder.has(id, Notify::Successful); }, std::chrono::seconds(10)));
     // The play's notice was superseded by the resume's own.
-    EXPECT_EQ(recorder.notices.front(), std::make_pair(id, Notify::Superseded));
-    EXPECT_EQ(recorder.notices.size(), 2u);
+    EXPECT_EQ(recorder.of(id).front(), Notify::Superseded);
+    EXPECT_EQ(recorder.of(id).size(), 2u);
 }
 
 // A position the client answers from an earlier reading while playing is
@@ -144,7 +147,8 @@ TEST_F(Transport, PositionsAnsweredWhilePlayingAgreeWithTheHost)
         ASSERT_EQ(client.play(id, false), 0u);
         std::int32_t pos = 0, length = 0;
         ASSERT_EQ(client.positionAndLength(id, pos, length), 0u);   // the host's, kept
-        waitUntil([] { return false; }, std::chrono::milliseconds(150));
+        // Until the answers have moved 150 ms on from the kept reading.
+        ASSERT_TRUE(waitUntil([&] { return position() >= std::min(pos + 150, length); })) << i;
         QElapsedTimer between;
         between.start();
         const std::int32_t answered = position();
@@ -166,10 +170,16 @@ TEST_F(Transport, StopAbortsTheNoticeAndKeepsThePosition)
     ASSERT_TRUE(waitUntil([&] { return !recorder.notices.empty(); }));
     EXPECT_EQ(recorder.notices.back(), std::make_pair(id, Notify::Aborted));
 
-    // Play goes on from there, not from the start.
+    // Play goes on from there, not from the start: no position read until
+    // it has played 100 ms more is below the stop.
     ASSERT_EQ(client.play(id, false), 0u);
-    waitUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_GE(position(), stoppedAt);
+    std::int32_t lowest = position();
+    ASSERT_TRUE(waitUntil([&] {
+        const std::int32_t now = position();
+        lowest = std::min(lowest, now);
+        return now >= stoppedAt + 100;
+    }));
+    EXPECT_GE(lowest, stoppedAt);
     EXPECT_EQ(recorder.notices.size(), 1u);
 }
 

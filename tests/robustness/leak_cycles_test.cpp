@@ -82,7 +82,11 @@ TEST(LeakCycles, AThousandCyclesOverSixKindsLeaveBothProcessesFlatAndTheTracerFi
             if (client->close(id) != 0)
                 ++failures;
         }
-        // The host hands freed memory back a moment after the last close.
+        // The host hands freed memory back on a timer of its own, a quarter
+        // second after the last close, and tells nobody: no reading tells a
+        // trimmed heap from one with nothing to give back, so this waits past
+        // the timer. Both measurements wait the same; a heap not yet trimmed
+        // reads higher, which fails the bound rather than hiding a leak.
         waitUntil([] { return false; }, 800ms);
     };
 

@@ -12,7 +12,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -48,6 +50,15 @@ struct Recorder {
                 return true;
         return false;
     }
+    // The notices of one device, in order.
+    std::vector<mci::Notify> of(mci::DeviceId id) const
+    {
+        std::vector<mci::Notify> kinds;
+        for (const auto& [i, k] : notices)
+            if (i == id)
+                kinds.push_back(k);
+        return kinds;
+    }
 };
 
 inline QByteArray fixturePath(const char* name)
@@ -73,6 +84,36 @@ inline std::int32_t statusOf(mci::MciClient& c, mci::DeviceId id, mci::StatusIte
 inline mci::Mode modeOf(mci::MciClient& c, mci::DeviceId id)
 {
     return mci::Mode(statusOf(c, id, mci::StatusItem::Mode));
+}
+
+// The notice of a play on a device of its own, opened on `file`, played with
+// notify and, when `stopAtOnce`, stopped straight away (the notice then says
+// aborted); the device is closed after. None when it did not come within
+// `limit`.
+//
+// The host sends its notices in order, and the client hands them on in that
+// order: once this one has come, every notice the host sent before it has
+// come too, so a check that none came for another device fails whenever one
+// did. Played to its end, the host's clock ran the file's whole length in
+// between, however loaded the machine: a device that must hold still is
+// checked against that, not against a fixed wait.
+inline std::optional<mci::Notify> referenceNotice(mci::MciClient& client, const char* file, bool stopAtOnce,
+                                                  std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    mci::DeviceId ref = 0;
+    if (client.open(fixturePath(file), ref) != 0)
+        return std::nullopt;
+    std::optional<mci::Notify> notice;
+    const QMetaObject::Connection link =
+        QObject::connect(&client, &mci::MediaClient::noticed, [&](mci::DeviceId id, mci::Notify n) {
+            if (id == ref && !notice)
+                notice = n;
+        });
+    if (client.play(ref, true) == 0 && (!stopAtOnce || client.stop(ref) == 0))
+        testing_support::waitUntil([&] { return notice.has_value(); }, limit);
+    QObject::disconnect(link);
+    client.close(ref);
+    return notice;
 }
 
 // A TCP listener on 127.0.0.1 with an ephemeral port.
