@@ -70,11 +70,20 @@ public:
 
 private:
     // As drawn: in colour (or black) when enabled, in outline otherwise.
-    bool enabled() const { return m_bar->player()->isEnabled() && m_bar->player()->AutoEnabled().has(m_kind); }
+    bool enabled() const { return m_bar->player()->drawnEnabled().has(m_kind); }
 
     AccessibleMediaPlayer* m_bar;
     TMPBtnType m_kind;
 };
+
+// The button's index among the player's accessible children.
+int childIndex(const TMediaPlayer* player, TMPBtnType kind)
+{
+    int index = 0;
+    for (int i = 0; i < int(kind); ++i)
+        index += player->VisibleButtons.has(TMPBtnType(i));
+    return index;
+}
 
 } // namespace
 
@@ -187,12 +196,23 @@ void notifyMediaPlayerFocus(TMediaPlayer* player)
 {
     if (!player->hasFocus() || !player->VisibleButtons.has(player->FocusedButton()))
         return;
-    int index = 0;
-    for (int i = 0; i < int(player->FocusedButton()); ++i)
-        index += player->VisibleButtons.has(TMPBtnType(i));
     QAccessibleEvent focus(player, QAccessible::Focus);
-    focus.setChild(index);
+    focus.setChild(childIndex(player, player->FocusedButton()));
     QAccessible::updateAccessibility(&focus);
+}
+
+void notifyMediaPlayerStates(TMediaPlayer* player, TButtonSet was, TButtonSet now)
+{
+    QAccessible::State changed;
+    changed.disabled = true;
+    for (int i = 0; i < MPButtonCount; ++i) {
+        const TMPBtnType kind = TMPBtnType(i);
+        if (!player->VisibleButtons.has(kind) || was.has(kind) == now.has(kind))
+            continue;
+        QAccessibleStateChangeEvent event(player, changed);
+        event.setChild(childIndex(player, kind));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QAccessibleInterface* mediaPlayerInterface(const QByteArray& className, QWidget* widget)

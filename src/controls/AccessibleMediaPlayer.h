@@ -36,5 +36,9 @@ QString mediaButtonName(TMPBtnType kind);
 // button, while the player has the focus.
 void notifyMediaPlayerFocus(TMediaPlayer* player);
 
+// Tells screen readers that each visible button in one set and not the other
+// (the buttons drawn enabled before and now) was enabled or disabled.
+void notifyMediaPlayerStates(TMediaPlayer* player, TButtonSet was, TButtonSet now);
+
 // The interface for the media player, null for other classes.
 QAccessibleInterface* mediaPlayerInterface(const QByteArray& className, QWidget* widget);

@@ -37,7 +37,7 @@ TMediaPlayer::TMediaPlayer(mci::MediaClient* client, QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&m_device, &MediaDevice::autoEnabledChanged, this, [this] { update(); });
+    connect(&m_device, &MediaDevice::autoEnabledChanged, this, &TMediaPlayer::drawnEnabledChanged);
 }
 
 TMediaPlayer::~TMediaPlayer() = default;
@@ -84,7 +84,7 @@ void TMediaPlayer::paintEvent(QPaintEvent*)
     QPainter p(this);
     for (TMPBtnType k : shown(VisibleButtons)) {
         TGlyphLook look = TGlyphLook::Outline;
-        if (isEnabled() && m_device.AutoEnabled().has(k))
+        if (drawnEnabled().has(k))
             look = ColoredButtons.has(k) ? TGlyphLook::Colored : TGlyphLook::Black;
         paintMPButton(p, buttonRect(k), k, look, isButtonDown(k), hasFocus() && k == m_focused);
     }
@@ -195,8 +195,16 @@ void TMediaPlayer::focusOutEvent(QFocusEvent* e)
 void TMediaPlayer::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::EnabledChange)
-        update();
+        drawnEnabledChanged();
     QWidget::changeEvent(e);
+}
+
+void TMediaPlayer::drawnEnabledChanged()
+{
+    update();
+    const TButtonSet was = m_toldEnabled;
+    m_toldEnabled = drawnEnabled();
+    notifyMediaPlayerStates(this, was, m_toldEnabled);
 }
 
 bool TMediaPlayer::event(QEvent* e)

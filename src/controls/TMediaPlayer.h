@@ -55,6 +55,8 @@ public:
     TButtonSet ColoredButtons = TButtonSet::all();
 
     TButtonSet AutoEnabled() const { return m_device.AutoEnabled(); }
+    // The buttons drawn enabled: the auto-enabled ones, while the control is.
+    TButtonSet drawnEnabled() const { return isEnabled() ? AutoEnabled() : TButtonSet{}; }
     TMPBtnType FocusedButton() const { return m_focused; }
     // The button drawn down under the mouse, if any.
     bool isButtonDown(TMPBtnType kind) const { return m_pressing && m_down && m_pressed == kind; }
@@ -79,10 +81,13 @@ protected:
 private:
     bool buttonAt(const QPoint& pos, TMPBtnType& kind) const;
     void cancelPress();
+    // Repaints, and tells screen readers of each button now drawn otherwise.
+    void drawnEnabledChanged();
 
     MediaDevice m_device;
     TMPBtnType m_focused = TMPBtnType::btPlay;
     bool m_pressing = false;   // the left button went down on m_pressed
     bool m_down = false;       // ... and the pointer is over it now
     TMPBtnType m_pressed = TMPBtnType::btPlay;
+    TButtonSet m_toldEnabled;   // drawnEnabled() as screen readers were last told
 };

@@ -1,8 +1,10 @@
 // The media player as a screen reader sees it through Qt's QAccessible, over
 // the real media command layer and media host: its buttons as children, their
 // names and enabled states as drawn, their Press actions doing what clicks
-// do, and the focus events that follow the focus rectangle.
+// do, the focus events that follow the focus rectangle, and (over a fake
+// client) the state events that follow the buttons as drawn.
 #include "controls/TMediaPlayer.h"
+#include "support/FakeMediaClient.h"
 #include "support/MediaTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -11,7 +13,9 @@
 #include <QAccessible>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using enum TMPBtnType;
@@ -181,6 +185,95 @@ TEST_F(AccessibleMediaPlayerTest, FocusEventsFollowTheFocusRectangle)
     QTest::mouseRelease(player.get(), Qt::LeftButton, {}, at);
     EXPECT_EQ(g_focusChildren, std::vector<int>{0});
     EXPECT_EQ(bar->focusChild(), button(0));
+}
+
+// The state events of the player's buttons, each as the child's index and
+// what a reader finds on reading it then: "+" enabled, "-" disabled; "?" for
+// an event that does not say the disabled state changed.
+std::string g_states;
+
+void catchStates(QAccessibleEvent* event)
+{
+    if (event->type() != QAccessible::StateChanged || event->object() != g_watched || event->child() < 0)
+        return;
+    const auto* change = static_cast<QAccessibleStateChangeEvent*>(event);
+    char told = '?';
+    if (change->changedStates().disabled)
+        told = event->accessibleInterface()->state().disabled ? '-' : '+';
+    if (!g_states.empty())
+        g_states += ' ';
+    g_states += std::to_string(event->child()) + told;
+}
+
+// Public, for the steps of the table to act on.
+class AccessibleMediaPlayerStates : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        player = std::make_unique<TMediaPlayer>(&client);
+        player->setFileName("tone.wav");
+        player->resize(85, 21);
+        player->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(player.get()));
+        bar = QAccessible::queryAccessibleInterface(player.get());
+        ASSERT_NE(bar, nullptr);
+        g_watched = player.get();
+        g_states.clear();
+        QAccessible::installUpdateHandler(catchStates);
+        ASSERT_TRUE(waitUntil([] { return QAccessible::isActive(); }));
+    }
+    void TearDown() override
+    {
+        QAccessible::installUpdateHandler(nullptr);
+        g_watched = nullptr;
+        player.reset();
+    }
+    void press(int child)
+    {
+        ASSERT_TRUE(bar->child(child)->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()))
+            << child;
+        bar->child(child)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+
+    media_test::FakeMediaClient client;
+    std::unique_ptr<TMediaPlayer> player;
+    QAccessibleInterface* bar = nullptr;
+};
+
+struct Transition {
+    const char* what;
+    std::function<void(AccessibleMediaPlayerStates&)> act;
+    const char* events;   // as g_states
+};
+
+TEST_F(AccessibleMediaPlayerStates, EachButtonDrawnOtherwiseSendsOneEvent)
+{
+    using T = AccessibleMediaPlayerStates;
+    const auto finish = [](T& t) { t.client.finish(t.player->DeviceID(), mci::Notify::Successful); };
+    const Transition steps[] = {
+        {"open", [](T& t) { t.player->Open(); }, "0+"},
+        {"play", [](T& t) { t.press(0); }, "0- 1+ 2+"},
+        {"pause", [](T& t) { t.press(1); }, "0+"},
+        {"stop", [](T& t) { t.press(2); }, "1- 2-"},
+        {"end notice after the stop", finish, ""},
+        {"play again", [](T& t) { t.press(0); }, "0- 1+ 2+"},
+        {"player disabled", [](T& t) { t.player->setEnabled(false); }, "1- 2-"},
+        {"end notice, drawn as before", finish, ""},
+        {"player enabled again", [](T& t) { t.player->setEnabled(true); }, "0+"},
+        {"Pause hidden, then play", [](T& t) {
+             t.player->VisibleButtons = {btPlay, btStop};
+             t.press(0);
+         }, "0- 1+"},
+        {"end notice", finish, "0+ 1-"},
+        {"close", [](T& t) { t.player->Close(); }, "0-"},
+        {"close again", [](T& t) { t.player->Close(); }, ""},
+    };
+    for (const Transition& step : steps) {
+        g_states.clear();
+        step.act(*this);
+        EXPECT_EQ(g_states, step.events) << step.what;
+    }
 }
 
 } // namespace
