@@ -92,8 +92,9 @@ bool sinkPictureSize(GstElement* sink, int& width, int& height)
 // playbin counts a file's streams before it links them to the sinks.
 bool isSoundServerSink(GstElement* element)
 {
-    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "stream-properties");
-    return GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK) && spec && spec->value_type == GST_TYPE_STRUCTURE;
+    GParamSpec* property = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "stream-properties");
+    return GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK) && property &&
+           property->value_type == GST_TYPE_STRUCTURE;
 }
 
 void describeSoundStream(GstElement* playbin, GstElement* sink)
