@@ -112,12 +112,6 @@ void describeSoundStream(GstElement* playbin, GstElement* sink)
         g_object_set(sink, "client-name", kProgram, nullptr);
 }
 
-void onSoundSinkSetup(GstElement* playbin, GstElement* element, gpointer)
-{
-    if (isSoundServerSink(element))
-        describeSoundStream(playbin, element);
-}
-
 // A new file's streams: its role may differ from the last file's.
 void onStreamsChanged(GstElement* playbin, gpointer)
 {
@@ -144,7 +138,6 @@ std::unique_ptr<Pipeline> Pipeline::make(const DeviceSettings& settings)
     g_object_set(playbin, "flags", kPlayFlags, nullptr);
     if (GstElement* audio = makeSink(settings.audioSink))
         g_object_set(playbin, "audio-sink", audio, nullptr);
-    g_signal_connect(playbin, "element-setup", G_CALLBACK(&onSoundSinkSetup), nullptr);
     g_signal_connect(playbin, "audio-changed", G_CALLBACK(&onStreamsChanged), nullptr);
     g_signal_connect(playbin, "video-changed", G_CALLBACK(&onStreamsChanged), nullptr);
     const VideoOutput& output = videoOutput();
@@ -286,9 +279,11 @@ void Pipeline::reset()
     m_typeName.clear();
 }
 
-void Pipeline::onElementSetup(GstElement*, GstElement* element, gpointer self)
+void Pipeline::onElementSetup(GstElement* playbin, GstElement* element, gpointer self)
 {
     auto* p = static_cast<Pipeline*>(self);
+    if (isSoundServerSink(element))
+        describeSoundStream(playbin, element);
     GstElementFactory* factory = gst_element_get_factory(element);
     if (!factory)
         return;
