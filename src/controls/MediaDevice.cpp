@@ -31,8 +31,14 @@ mci::MediaClient& MediaDevice::client()
     mci::MediaClient& c = m_client ? *m_client : mci::MciClient::instance();
     if (m_linked != &c) {
         QObject::disconnect(m_noticeLink);
+        QObject::disconnect(m_keyLink);
         m_noticeLink = connect(&c, &mci::MediaClient::noticed, this, [this](mci::DeviceId id, mci::Notify n) {
             guard::run([&] { completed(id, n); });
+        });
+        m_keyLink = connect(&c, &mci::MediaClient::keyTyped, this, [this](const mci::TypedKey& key) {
+            const bool press = key.state == mci::KeyState::Pressed || key.state == mci::KeyState::Held;
+            if (!press || (m_opened && !m_lost && m_caps.hasVideo))
+                emit keyTyped(key);
         });
         m_linked = &c;
     }

@@ -65,6 +65,9 @@ public:
 
 signals:
     void autoEnabledChanged(TButtonSet buttons);
+    // A key typed into this device's video window (the client's keyTyped):
+    // presses while the device is open with video, releases always.
+    void keyTyped(const mci::TypedKey& key);
 
 private:
     mci::MediaClient& client();
@@ -94,7 +97,7 @@ private:
 
     mci::MediaClient* m_client = nullptr;
     mci::MediaClient* m_linked = nullptr;   // the client whose notices come here
-    QMetaObject::Connection m_noticeLink;
+    QMetaObject::Connection m_noticeLink, m_keyLink;
     QByteArray m_fileName;
     mci::DeviceId m_deviceId = 0;
     bool m_opened = false;

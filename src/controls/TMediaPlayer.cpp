@@ -3,6 +3,7 @@
 #include "controls/AccessibleMediaPlayer.h"
 #include "controls/CancelMode.h"
 #include "controls/MPButtonPainter.h"
+#include "controls/VideoWindowKeys.h"
 #include "platform/Guard.h"
 
 #include <QFile>
@@ -38,6 +39,11 @@ TMediaPlayer::TMediaPlayer(mci::MediaClient* client, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&m_device, &MediaDevice::autoEnabledChanged, this, &TMediaPlayer::drawnEnabledChanged);
+    // The keys typed into the device's video window go to this window's
+    // focused control.
+    auto* keys = new VideoWindowKeys(this);
+    connect(&m_device, &MediaDevice::keyTyped, keys,
+            [keys](const mci::TypedKey& key) { guard::run([&] { keys->take(key); }); });
 }
 
 TMediaPlayer::~TMediaPlayer() = default;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "mediahost/Sandbox.h"
+#include "mediahost/VideoOutput.h"
 #include "protocol/MciErrors.h"
 
 namespace mediahost {
@@ -19,10 +20,12 @@ Host::Host(int fd, DeviceSettings settings, bool testCommands)
     : m_fd(fd), m_settings(std::move(settings)), m_testCommands(testCommands)
 {
     m_loop = g_main_loop_new(nullptr, FALSE);
+    forwardKeysTo([this](const TypedKey& key) { forwardKey(key); });
 }
 
 Host::~Host()
 {
+    forwardKeysTo({});
     if (m_discardIdle)
         g_source_remove(m_discardIdle);
     if (m_trimTimer)
@@ -102,6 +105,17 @@ void Host::notice(const Device& device, int kind)
     m.device = device.id();
     m.generation = device.generation();
     m.values[0] = kind;
+    send(m);
+}
+
+void Host::forwardKey(const TypedKey& key)
+{
+    Message m;
+    m.op = Op::Key;
+    m.values[mci::protocol::kKeyCode] = key.code;
+    m.values[mci::protocol::kKeyState] = key.state;
+    m.values[mci::protocol::kKeyRate] = key.rate;
+    m.values[mci::protocol::kKeyDelay] = key.delay;
     send(m);
 }
 

@@ -13,6 +13,8 @@
 
 namespace mediahost {
 
+struct TypedKey;
+
 class Host {
 public:
     // `testCommands`: the host answers the test requests (hang, crash,
@@ -27,6 +29,8 @@ public:
     // reply() takes; the caller fills them in and sends it.
     static mci::protocol::Message replyTo(std::uint32_t seq, std::uint32_t device, std::uint32_t error = 0);
     void notice(const Device& device, int kind);
+    // Passes on a key typed into a video window.
+    void forwardKey(const TypedKey& key);
     void send(const mci::protocol::Message& message);
     // A device whose open failed: removed once the current callback is done.
     void discard(std::uint32_t id);

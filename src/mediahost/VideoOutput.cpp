@@ -11,6 +11,7 @@ namespace mediahost {
 namespace {
 
 Session g_preferred = Session::None;
+KeyListener g_keyListener;
 
 // The sinks of a session that draw in a window they are given, best first.
 // On X the X sinks come before the GL one: they need nothing but the server,
@@ -52,6 +53,20 @@ bool starts(const char* factory, VideoWindowSystem* windows)
     gst_object_unref(sink);
     return ok;
 }
+
+} // namespace
+
+void forwardKeysTo(KeyListener listener)
+{
+    g_keyListener = std::move(listener);
+}
+
+const KeyListener& keyListener()
+{
+    return g_keyListener;
+}
+
+namespace {
 
 VideoOutput choose()
 {

@@ -6,6 +6,7 @@
 // console (and crashes without one). Sinks that take over the screen or need
 // a console (DirectFB, KMS, fbdev) are never chosen.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <gst/gst.h>
@@ -36,6 +37,24 @@ public:
 };
 
 enum class Session { None, X11, Wayland };
+
+// A key typed into one of the host's video windows, where the window system
+// gave the window the keyboard (see protocol::KeyValue): the kernel's key
+// code, one of protocol::KeyStateValue, the compositor's repeat rate (keys a
+// second) and delay (ms).
+struct TypedKey {
+    std::uint32_t code = 0;
+    std::int64_t state = 0;
+    std::int32_t rate = 0;
+    std::int32_t delay = 0;
+};
+using KeyListener = std::function<void(const TypedKey&)>;
+
+// Who is told of the keys typed into the video windows (the host's command
+// loop, which passes them on to the player). Main thread, before the first
+// videoOutput().
+void forwardKeysTo(KeyListener listener);
+const KeyListener& keyListener();
 
 struct VideoOutput {
     Session session = Session::None;

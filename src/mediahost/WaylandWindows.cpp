@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include "protocol/Protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -58,6 +59,46 @@ void onToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
 
 const xdg_toplevel_listener kToplevelListener = {onToplevelConfigure, onToplevelClose, onToplevelBounds,
                                                  onToplevelCapabilities};
+
+void onSeatCapabilities(void* self, wl_seat*, std::uint32_t capabilities)
+{
+    static_cast<WaylandWindows*>(self)->onSeatCapabilities(capabilities);
+}
+
+void onSeatName(void*, wl_seat*, const char*) {}
+
+const wl_seat_listener kSeatListener = {onSeatCapabilities, onSeatName};
+
+// The keymap is the player's business: the keys go on as the kernel's codes.
+void onKeymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t)
+{
+    close(fd);
+}
+
+void onKeyboardEnter(void* self, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array* keys)
+{
+    static_cast<WaylandWindows*>(self)->onKeyboardEnter(surface, keys);
+}
+
+void onKeyboardLeave(void* self, wl_keyboard*, std::uint32_t, wl_surface* surface)
+{
+    static_cast<WaylandWindows*>(self)->onKeyboardLeave(surface);
+}
+
+void onKey(void* self, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state)
+{
+    static_cast<WaylandWindows*>(self)->onKey(key, state);
+}
+
+void onModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+
+void onRepeatInfo(void* self, wl_keyboard*, std::int32_t rate, std::int32_t delay)
+{
+    static_cast<WaylandWindows*>(self)->onRepeatInfo(rate, delay);
+}
+
+const wl_keyboard_listener kKeyboardListener = {onKeymap, onKeyboardEnter, onKeyboardLeave, onKey, onModifiers,
+                                                onRepeatInfo};
 
 } // namespace
 
@@ -171,7 +212,76 @@ void WaylandWindows::onGlobal(wl_registry* registry, std::uint32_t name, const c
         xdg_wm_base_add_listener(m_wmBase, &kWmBaseListener, this);
     } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0 && !m_viewporter) {
         m_viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !m_seat && keyListener()) {
+        // Version 4 tells the keyboard's repeat.
+        m_seat = static_cast<wl_seat*>(
+            wl_registry_bind(registry, name, &wl_seat_interface, std::min<std::uint32_t>(version, 4)));
+        wl_seat_add_listener(m_seat, &kSeatListener, this);
     }
+}
+
+void WaylandWindows::onSeatCapabilities(std::uint32_t capabilities)
+{
+    const bool keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+    if (keyboard && !m_keyboard) {
+        m_keyboard = wl_seat_get_keyboard(m_seat);
+        wl_keyboard_add_listener(m_keyboard, &kKeyboardListener, this);
+    } else if (!keyboard && m_keyboard) {
+        if (m_typedInto)
+            tell(0, mci::protocol::kKeyLeft);
+        m_typedInto = false;
+        wl_keyboard_destroy(m_keyboard);
+        m_keyboard = nullptr;
+    }
+}
+
+bool WaylandWindows::ours(wl_surface* surface)
+{
+    if (!surface)
+        return false;
+    std::lock_guard lock(m_lock);
+    for (const auto& [id, window] : m_windows) {
+        if (window.surface == surface)
+            return true;
+    }
+    return false;
+}
+
+void WaylandWindows::tell(std::uint32_t code, std::int64_t state) const
+{
+    if (const KeyListener& listener = keyListener())
+        listener({code, state, m_repeatRate, m_repeatDelay});
+}
+
+void WaylandWindows::onKeyboardEnter(wl_surface* surface, wl_array* keys)
+{
+    m_typedInto = ours(surface);
+    if (!m_typedInto || !keys)
+        return;
+    // The keys the user holds as the window takes the keyboard: a key held
+    // to step through a folder goes on stepping.
+    const auto* key = static_cast<const std::uint32_t*>(keys->data);
+    for (std::size_t i = 0; i < keys->size / sizeof(std::uint32_t); ++i)
+        tell(key[i], mci::protocol::kKeyHeld);
+}
+
+void WaylandWindows::onKeyboardLeave(wl_surface*)
+{
+    if (m_typedInto)
+        tell(0, mci::protocol::kKeyLeft);
+    m_typedInto = false;
+}
+
+void WaylandWindows::onKey(std::uint32_t key, std::uint32_t state)
+{
+    if (m_typedInto)
+        tell(key, state == WL_KEYBOARD_KEY_STATE_PRESSED ? mci::protocol::kKeyPressed : mci::protocol::kKeyReleased);
+}
+
+void WaylandWindows::onRepeatInfo(std::int32_t rate, std::int32_t delay)
+{
+    m_repeatRate = rate;
+    m_repeatDelay = delay;
 }
 
 bool WaylandWindows::alive()

@@ -11,6 +11,11 @@
 // sinks' own readers (libwayland's prepare/read protocol). When the
 // compositor goes, the windows are gone; no window is made after that, and
 // the sinks' errors end the playback.
+//
+// A compositor may give the keyboard to every toplevel it maps, and not let
+// a client hand it back (weston has no activation protocol): the keys typed
+// into a video window then go to the key listener (forwardKeysTo), which
+// passes them on to the player.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -21,10 +26,13 @@
 
 #include "mediahost/VideoOutput.h"
 
+struct wl_array;
 struct wl_buffer;
 struct wl_compositor;
 struct wl_display;
+struct wl_keyboard;
 struct wl_registry;
+struct wl_seat;
 struct wl_shm;
 struct wl_subcompositor;
 struct wl_surface;
@@ -57,6 +65,11 @@ public:
     void onGlobal(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
     void onConfigure(xdg_surface* surface, std::uint32_t serial);
     void onClose(xdg_toplevel* toplevel);
+    void onSeatCapabilities(std::uint32_t capabilities);
+    void onKeyboardEnter(wl_surface* surface, wl_array* keys);
+    void onKeyboardLeave(wl_surface* surface);
+    void onKey(std::uint32_t key, std::uint32_t state);
+    void onRepeatInfo(std::int32_t rate, std::int32_t delay);
 
 private:
     struct Window {
@@ -80,6 +93,8 @@ private:
     Window* byShell(xdg_surface* surface);
     bool alive();
     void flush();
+    bool ours(wl_surface* surface);
+    void tell(std::uint32_t code, std::int64_t state) const;
     friend struct WaylandEvents;
 
     wl_display* m_display;
@@ -89,6 +104,11 @@ private:
     wl_shm* m_shm = nullptr;
     xdg_wm_base* m_wmBase = nullptr;
     wp_viewporter* m_viewporter = nullptr;
+    wl_seat* m_seat = nullptr;
+    wl_keyboard* m_keyboard = nullptr;
+    bool m_typedInto = false;           // a window of ours has the keyboard
+    std::int32_t m_repeatRate = 25;     // the compositor's, once it says
+    std::int32_t m_repeatDelay = 400;
     GstObject* m_glDisplay = nullptr;   // made on the first GL sink's request
     std::mutex m_lock;                  // m_windows, m_next: create() runs on streaming threads
     std::map<std::uint32_t, Window> m_windows;

@@ -18,6 +18,7 @@ enum class Op : std::uint32_t {
     Hello = 100, // sent once, when the host is ready for commands
     Reply,       // answer to the request with the same seq
     Notice,      // completion of a play or resume with notify: values[0] is the Notify kind
+    Key,         // a key typed into a video window of the host's: see KeyValue
 };
 
 enum Flags : std::uint32_t {
@@ -46,6 +47,17 @@ enum ModeValue : std::int64_t {
 };
 enum DeviceTypeValue : std::int64_t { kTypeOther = 0, kTypeWaveAudio = 1, kTypeSequencer = 2, kTypeDigitalVideo = 3 };
 enum NotifyValue : int { kSuccessful = 1, kSuperseded = 2, kAborted = 4, kFailure = 8 };
+
+// values[] of a Key message. Where the window system gives the keyboard to
+// every window it maps (a Wayland compositor without an activation
+// protocol), the host's video window takes it from the player's main window;
+// the host passes on what is typed there, and the player acts on the keys of
+// its main window's controls. kKeyCode is the kernel's (evdev) code: the same
+// key whatever the keyboard layout. A key held when the window took the
+// keyboard comes as kKeyHeld; kKeyLeft says the window lost the keyboard.
+// kKeyRate (keys a second) and kKeyDelay (ms) are the compositor's repeat.
+enum KeyValue { kKeyCode = 0, kKeyState = 1, kKeyRate = 2, kKeyDelay = 3 };
+enum KeyStateValue : std::int64_t { kKeyReleased = 0, kKeyPressed = 1, kKeyHeld = 2, kKeyLeft = 3 };
 
 struct Message {
     Op op = Op::Reply;

@@ -4,7 +4,9 @@
 # no X display for the player: a WAV plays from the file list, the arrow key
 # goes on to an AVI, which plays in a toplevel of the media host's own, named
 # after the file and at the picture's size, and the WAV after it still plays
-# from the keyboard, on the same media host.
+# from the keyboard, on the same media host, with the AVI's toplevel still
+# holding the compositor's keyboard. Then a held Down key steps through a
+# folder of videos to the WAV at its end.
 set -uo pipefail
 player=$1
 . "$(dirname "$0")/common.bash"
@@ -45,13 +47,10 @@ done
 [ -n "$changed" ] || e2e_fail "the picture of b.avi did not change"
 [ "$(wl_host)" = "$host" ] || e2e_fail "the media host was replaced while b.avi played"
 
-# Weston 10 gives every toplevel it maps the keyboard and offers no protocol
-# to hand it back (no xdg-activation), so the user's click on the main
-# window brings it back before the next key.
+# Weston gives every toplevel it maps the keyboard, and offers no protocol
+# to hand it back: b.avi's toplevel has it now. The key typed there still
+# reaches the file list.
 [ "$(wl_top)" = b.avi ] || e2e_fail "b.avi's toplevel did not come up on top: $(wl_top)"
-read -r _ _ mx0 my0 mx1 my1 <<<"$(wl_toplevel 'Sonvel 7.07 "KZ"')"
-wl_click $(((mx0 + mx1) / 2)) $((my1 - 8))
-wl_wait_top 'Sonvel 7.07 "KZ"' 10 || e2e_fail "the click did not bring the main window to the front: $(wl_top)"
 xdotool key Down   # c.wav: the device of b.avi closes, its toplevel goes
 wl_wait_gone b.avi 10 || e2e_fail "the Down key did not reach the file list after b.avi"
 [ "$(wl_host)" = "$host" ] || e2e_fail "the media host was replaced after b.avi"
@@ -66,6 +65,43 @@ for _ in $(seq 100); do
 done
 [ -n "$changed" ] || e2e_fail "nothing moved in the main window while c.wav should play"
 [ "$(wl_toplevel_count)" = 1 ] || e2e_fail "a window came up for c.wav: $(wl_scene | grep 'top-level window')"
+
+# A held Down key steps through a folder of videos and stops at the WAV at
+# its end: each video's toplevel takes the keyboard as it comes up and gives
+# it back as it goes, and the key held all along goes on stepping.
+mkdir "$work/held"
+for n in 1 2 3 4 5; do cp "$fixtures/clip.avi" "$work/held/v$n.avi"; done
+cp "$fixtures/tone.wav" "$work/held/z.wav"
+kill -TERM "$pid"
+e2e_wait_exit "$pid" 30 || e2e_fail "SIGTERM did not end the program"
+cd "$work/held"
+wl_start_player
+host=
+xdotool keydown Down
+# Done once a video has come up and none has been up for a second (a
+# second is long enough for the next video's toplevel to come up).
+seen=
+gone=0
+for _ in $(seq 300); do
+  [ -z "$host" ] && host=$(wl_host)
+  shown=$(wl_scene | grep -o "top-level window 'v[0-9].avi'" | head -n 1)
+  if [ -n "$shown" ]; then seen=$shown; gone=0; else gone=$((gone + 1)); fi
+  [ -n "$seen" ] && [ "$gone" -ge 10 ] && break
+  sleep 0.1
+done
+xdotool keyup Down
+[ -n "$seen" ] || e2e_fail "no video came up while Down was held"
+[ -z "$(wl_scene | grep "top-level window 'v[0-9].avi'")" ] \
+  || e2e_fail "the held Down key stopped at a video: $(wl_scene | grep -o "top-level window 'v[0-9].avi'")"
+[ "$(wl_host)" = "$host" ] || e2e_fail "the media host was replaced while Down was held"
+read -r _ _ mx0 my0 mx1 my1 <<<"$(wl_toplevel 'Sonvel 7.07 "KZ"')"
+first=$(wl_shot "$mx0" "$my0" "$mx1" "$my1")
+changed=
+for _ in $(seq 100); do
+  [ "$(wl_shot "$mx0" "$my0" "$mx1" "$my1")" != "$first" ] && { changed=1; break; }
+  sleep 0.1
+done
+[ -n "$changed" ] || e2e_fail "nothing moved in the main window while z.wav should play"
 
 kill -TERM "$pid"
 e2e_wait_exit "$pid" 30 || e2e_fail "SIGTERM did not end the program"

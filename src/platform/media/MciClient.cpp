@@ -44,6 +44,12 @@ void dropInstance()
 // takes its host with it.
 constexpr int kStrayLimit = 256;
 
+// Keys typed into a video window that may wait for the GUI thread at once; a
+// host that sends more is flooding.
+constexpr int kKeysQueuedLimit = 64;
+// The kernel's key codes end below this (KEY_MAX).
+constexpr std::int64_t kKeyCodeEnd = 0x300;
+
 std::int32_t statusValue(std::int64_t value)
 {
     return std::int32_t(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
@@ -131,6 +137,7 @@ struct MciClient::Impl {
     std::uint32_t generations = 0;
     DeviceId lastId = 0;
     int strays = 0;                   // since the last reply to a command
+    int keysQueued = 0;               // typed keys posted, not yet emitted
     std::map<DeviceId, Device> devices;
     StatusCache cache;
     NoticeQueue notices;
@@ -154,6 +161,8 @@ struct MciClient::Impl {
     // What became of a message from the host that is no reply to a command.
     enum class Taken { Used, Stray, Broken };
     Taken take(const Message& m);
+    Taken takeKey(const Message& m);
+    bool showsVideo() const;
     DeviceId allocateId();
 };
 
@@ -233,10 +242,54 @@ MciClient::Impl::Taken MciClient::Impl::take(const Message& m)
                 return Taken::Broken;
             taken = Taken::Used;
         }
+    } else if (m.op == Op::Key) {
+        taken = takeKey(m);
     }
     if (taken == Taken::Stray && ++strays > kStrayLimit)
         return Taken::Broken;
     return taken;
+}
+
+bool MciClient::Impl::showsVideo() const
+{
+    return std::any_of(devices.begin(), devices.end(),
+                       [](const auto& entry) { return !entry.second.lost && entry.second.caps.hasVideo; });
+}
+
+// A key goes to the GUI thread through the event queue: it may come while a
+// command waits for its reply, and acting on it there would run a second
+// command inside the first.
+MciClient::Impl::Taken MciClient::Impl::takeKey(const Message& m)
+{
+    TypedKey key;
+    switch (m.values[p::kKeyState]) {
+    case p::kKeyReleased: key.state = KeyState::Released; break;
+    case p::kKeyPressed: key.state = KeyState::Pressed; break;
+    case p::kKeyHeld: key.state = KeyState::Held; break;
+    case p::kKeyLeft: key.state = KeyState::Left; break;
+    default: return Taken::Stray;
+    }
+    const std::int64_t code = m.values[p::kKeyCode];
+    if (key.state == KeyState::Left ? code != 0 : (code <= 0 || code >= kKeyCodeEnd))
+        return Taken::Stray;
+    // A window that shows no video has no keyboard to give; a release or the
+    // window's leaving may come after its device closed.
+    if ((key.state == KeyState::Pressed || key.state == KeyState::Held) && !showsVideo())
+        return Taken::Stray;
+    if (keysQueued >= kKeysQueuedLimit)
+        return Taken::Broken;
+    key.code = std::uint32_t(code);
+    key.repeatRate = int(std::clamp<std::int64_t>(m.values[p::kKeyRate], 0, 100));
+    key.repeatDelay = int(std::clamp<std::int64_t>(m.values[p::kKeyDelay], 100, 2000));
+    ++keysQueued;
+    QMetaObject::invokeMethod(
+        q,
+        [this, key] {
+            --keysQueued;
+            emit q->keyTyped(key);
+        },
+        Qt::QueuedConnection);
+    return Taken::Used;
 }
 
 void MciClient::Impl::readAvailable()

@@ -28,6 +28,18 @@ struct Capabilities {
     DeviceType deviceType = DeviceType::Other;
 };
 
+// A key typed into a video window of the media layer's, where the window
+// system gave that window the keyboard: the kernel's key code (the same key
+// whatever the layout), and the keyboard's repeat there. Left: the window
+// lost the keyboard (no code).
+enum class KeyState { Released, Pressed, Held, Left };
+struct TypedKey {
+    std::uint32_t code = 0;
+    KeyState state = KeyState::Released;
+    int repeatRate = 0;    // keys a second; 0: no repeat
+    int repeatDelay = 0;   // ms
+};
+
 class MediaClient : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +65,9 @@ signals:
     // Completion of a play or resume with notify, on the GUI thread, for a
     // device still open.
     void noticed(mci::DeviceId device, mci::Notify notify);
+    // A key typed into a video window, on the GUI thread, never inside a
+    // command. Pressed and held keys only while a device with video is open.
+    void keyTyped(const mci::TypedKey& key);
 };
 
 } // namespace mci
