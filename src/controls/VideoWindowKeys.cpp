@@ -171,8 +171,9 @@ bool VideoWindowKeys::eventFilter(QObject* watched, QEvent* e)
 {
     if (m_repeating && e->spontaneous() && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
         && watched->isWidgetType()) {
-        auto* key = static_cast<QKeyEvent*>(e);
-        if (e->type() == QEvent::KeyPress || key->nativeScanCode() == m_repeating + kXkbOffset)
+        const KeyName* held = nameOf(m_repeating);
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (e->type() == QEvent::KeyPress || key == held->key || (held->key == Qt::Key_Tab && key == Qt::Key_Backtab))
             stopRepeat();
     }
     return QObject::eventFilter(watched, e);

@@ -63,9 +63,19 @@ TEST(Protocol, MalformedDatagramsAreRefused)
     p::Message out;
     EXPECT_FALSE(p::decode(good.data(), p::kHeaderSize - 1, out));
     EXPECT_FALSE(p::decode(good.data(), 0, out));
-    std::string unknownOp = good;
-    unknownOp[0] = char(99);
-    EXPECT_FALSE(p::decode(unknownOp.data(), unknownOp.size(), out));
+    // The ends of the two ranges of operations: the host's last one (a key)
+    // is known, the next is not.
+    for (const int op : {0, 13, 99, 104}) {
+        std::string unknownOp = good;
+        unknownOp[0] = char(op);
+        EXPECT_FALSE(p::decode(unknownOp.data(), unknownOp.size(), out)) << "op " << op;
+    }
+    for (const p::Op op : {p::Op::Open, p::Op::TestProbeSandbox, p::Op::Hello, p::Op::Key}) {
+        std::string known = good;
+        known[0] = char(op);
+        EXPECT_TRUE(p::decode(known.data(), known.size(), out)) << "op " << int(op);
+        EXPECT_EQ(out.op, op);
+    }
     std::string tooBig(p::kMaxMessage + 1, '\0');
     std::memcpy(tooBig.data(), good.data(), good.size());
     EXPECT_FALSE(p::decode(tooBig.data(), tooBig.size(), out));

@@ -430,3 +430,125 @@ INSTANTIATE_TEST_SUITE_P(Answers, MediaHostileAnswers, ::testing::ValuesIn(kHost
                          });
 
 } // namespace
+
+namespace {
+
+p::Message typedKey(std::int64_t code, std::int64_t state, std::int64_t rate = 25, std::int64_t delay = 400)
+{
+    p::Message m;
+    m.op = p::Op::Key;
+    m.values[p::kKeyCode] = code;
+    m.values[p::kKeyState] = state;
+    m.values[p::kKeyRate] = rate;
+    m.values[p::kKeyDelay] = delay;
+    return m;
+}
+
+struct KeySeen {
+    std::uint32_t code;
+    mci::KeyState state;
+    int rate, delay;
+    bool operator==(const KeySeen&) const = default;
+};
+
+void PrintTo(const KeySeen& k, std::ostream* os)
+{
+    *os << "key " << k.code << " state " << int(k.state) << " rate " << k.rate << " delay " << k.delay;
+}
+
+} // namespace
+
+// Keys typed into a video window: the client passes on those that can be,
+// with the repeat bounded, presses only while a device with video is open,
+// and never inside a command; a host that floods it with keys is broken.
+TEST(MediaHostile, TypedKeysComeOnlyForAVideoAndOutsideCommands)
+{
+    PeerHost* host = nullptr;
+    auto peer = std::make_unique<PeerHost>(quickOptions(), [&](int fd, const p::Message& request) {
+        if (request.op == p::Op::Open) {
+            p::Message reply = openReply(request);
+            if (QByteArray::fromStdString(request.text).endsWith(".avi"))
+                reply.values[p::kCapsBits] |= p::kHasVideo;
+            sendWhileRunning(*host, fd, reply);
+            return;
+        }
+        if (request.op == p::Op::Pause) {
+            // Ahead of the reply, all of them: none is for a device, some
+            // cannot be.
+            const p::Message keys[] = {
+                typedKey(108, p::kKeyPressed), typedKey(108, p::kKeyReleased, 1000, 1),
+                typedKey(0, p::kKeyPressed), typedKey(0x300, p::kKeyPressed), typedKey(-5, p::kKeyHeld),
+                typedKey(108, 7), typedKey(108, -1), typedKey(5, p::kKeyLeft), typedKey(0, p::kKeyLeft, -3, 99999),
+                typedKey(103, p::kKeyHeld, 40, 250),
+            };
+            for (const p::Message& key : keys)
+                sendWhileRunning(*host, fd, key);
+        }
+        sendWhileRunning(*host, fd, replyTo(request));
+    });
+    host = peer.get();
+    mci::MciClient client(std::move(peer));
+    std::vector<KeySeen> seen;
+    QObject::connect(&client, &mci::MediaClient::keyTyped, [&](const mci::TypedKey& k) {
+        seen.push_back({k.code, k.state, k.repeatRate, k.repeatDelay});
+    });
+
+    // A sound alone: no presses.
+    mci::DeviceId sound = 0;
+    ASSERT_EQ(client.open("/keys.wav", sound), 0u);
+    ASSERT_EQ(client.pause(sound), 0u);
+    EXPECT_TRUE(seen.empty()) << "keys came inside the command";
+    ASSERT_TRUE(testing_support::waitUntil([&] { return seen.size() >= 2; }));
+    const std::vector<KeySeen> withoutVideo = {
+        {108, mci::KeyState::Released, 100, 100},
+        {0, mci::KeyState::Left, 0, 2000},
+    };
+    EXPECT_EQ(seen, withoutVideo);
+    ASSERT_EQ(client.close(sound), 0u);
+
+    seen.clear();
+    mci::DeviceId video = 0;
+    ASSERT_EQ(client.open("/keys.avi", video), 0u);
+    ASSERT_EQ(client.pause(video), 0u);
+    EXPECT_TRUE(seen.empty()) << "keys came inside the command";
+    ASSERT_TRUE(testing_support::waitUntil([&] { return seen.size() >= 4; }));
+    const std::vector<KeySeen> withVideo = {
+        {108, mci::KeyState::Pressed, 25, 400},
+        {108, mci::KeyState::Released, 100, 100},
+        {0, mci::KeyState::Left, 0, 2000},
+        {103, mci::KeyState::Held, 40, 250},
+    };
+    EXPECT_EQ(seen, withVideo);
+    EXPECT_EQ(host->starts(), 1);
+}
+
+TEST(MediaHostile, AHostThatFloodsWithKeysIsTreatedAsBroken)
+{
+    PeerHost* host = nullptr;
+    auto peer = std::make_unique<PeerHost>(quickOptions(), [&](int fd, const p::Message& request) {
+        if (request.op == p::Op::Open) {
+            p::Message reply = openReply(request);
+            reply.values[p::kCapsBits] |= p::kHasVideo;
+            sendWhileRunning(*host, fd, reply);
+            return;
+        }
+        if (request.op == p::Op::Pause && host->starts() == 1) {
+            for (int i = 0; i < 20000 && sendWhileRunning(*host, fd, typedKey(108, p::kKeyPressed)); ++i) {
+            }
+        }
+        sendWhileRunning(*host, fd, replyTo(request));
+    });
+    host = peer.get();
+    mci::MciClient client(std::move(peer));
+    int seen = 0;
+    QObject::connect(&client, &mci::MediaClient::keyTyped, [&](const mci::TypedKey&) { ++seen; });
+    mci::DeviceId id = 0;
+    ASSERT_EQ(client.open("/flood.avi", id), 0u);
+    EXPECT_NE(client.pause(id), 0u);
+    QCoreApplication::processEvents();
+    EXPECT_LE(seen, 64);
+    ASSERT_EQ(client.close(id), 0u);
+    mci::DeviceId next = 0;
+    EXPECT_EQ(client.open("/next.avi", next), 0u);
+    EXPECT_EQ(host->starts(), 2);
+}
