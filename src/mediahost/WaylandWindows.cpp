@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <gst/gl/gl.h>
 #include <gst/gl/wayland/wayland.h>
@@ -241,7 +242,7 @@ bool WaylandWindows::ours(wl_surface* surface)
         return false;
     std::lock_guard lock(m_lock);
     for (const auto& [id, window] : m_windows) {
-        if (window.surface == surface)
+        if (window.frame == surface || window.surface == surface)
             return true;
     }
     return false;
@@ -395,7 +396,14 @@ void WaylandWindows::show(std::uint32_t id, int width, int height, const std::st
 
 void WaylandWindows::map(Window& window)
 {
-    window.shell = xdg_wm_base_get_xdg_surface(m_wmBase, window.surface);
+    window.frame = wl_compositor_create_surface(m_compositor);
+    if (m_viewporter)
+        window.frameViewport = wp_viewporter_get_viewport(m_viewporter, window.frame);
+    // The sink's surface fills the toplevel's, and shows what it commits at
+    // once: the sink commits it from its own thread.
+    window.content = wl_subcompositor_get_subsurface(m_subcompositor, window.surface, window.frame);
+    wl_subsurface_set_desync(window.content);
+    window.shell = xdg_wm_base_get_xdg_surface(m_wmBase, window.frame);
     xdg_surface_add_listener(window.shell, &kSurfaceListener, this);
     window.toplevel = xdg_surface_get_toplevel(window.shell);
     xdg_toplevel_add_listener(window.toplevel, &kToplevelListener, this);
@@ -406,19 +414,26 @@ void WaylandWindows::map(Window& window)
     xdg_toplevel_set_max_size(window.toplevel, window.width, window.height);
     // The initial commit, without a buffer; the configure that answers it
     // lets the buffer come.
-    wl_surface_commit(window.surface);
+    wl_surface_commit(window.frame);
 }
 
 void WaylandWindows::unmap(Window& window)
 {
     if (!window.toplevel)
         return;
-    wl_surface_attach(window.surface, nullptr, 0, 0);
-    wl_surface_commit(window.surface);
+    // The sink's surface leaves the toplevel, keeping what it shows for the
+    // next time.
+    wl_subsurface_destroy(window.content);
     xdg_toplevel_destroy(window.toplevel);
     xdg_surface_destroy(window.shell);
+    if (window.frameViewport)
+        wp_viewport_destroy(window.frameViewport);
+    wl_surface_destroy(window.frame);
+    window.content = nullptr;
     window.toplevel = nullptr;
     window.shell = nullptr;
+    window.frameViewport = nullptr;
+    window.frame = nullptr;
     window.configured = false;
 }
 
@@ -452,13 +467,18 @@ void WaylandWindows::present(Window& window)
     }
     if (!window.buffer)
         window.buffer = window.viewport ? blackBuffer(1, 1) : blackBuffer(window.width, window.height);
-    if (window.viewport)
-        wp_viewport_set_destination(window.viewport, window.width, window.height);
+    // One buffer for both surfaces: the compositor only reads it.
+    for (auto [surface, viewport] : {std::pair{window.surface, window.viewport},
+                                     std::pair{window.frame, window.frameViewport}}) {
+        if (viewport)
+            wp_viewport_set_destination(viewport, window.width, window.height);
+        if (window.buffer)
+            wl_surface_attach(surface, window.buffer, 0, 0);
+        wl_surface_damage(surface, 0, 0, window.width, window.height);
+    }
     xdg_surface_set_window_geometry(window.shell, 0, 0, window.width, window.height);
-    if (window.buffer)
-        wl_surface_attach(window.surface, window.buffer, 0, 0);
-    wl_surface_damage(window.surface, 0, 0, window.width, window.height);
     wl_surface_commit(window.surface);
+    wl_surface_commit(window.frame);
 }
 
 void WaylandWindows::onClose(xdg_toplevel* toplevel)

@@ -1,10 +1,14 @@
 #pragma once
 // The video windows on a Wayland compositor: toplevels the host makes itself
-// on a connection of its own, as it makes its X windows. The sink is given the
-// toplevel's surface and draws in a subsurface of it, on the same connection,
-// which it gets as its display context; the toplevel itself shows black where
-// no picture is drawn, carries the file's name, and only hides when the user
-// closes it.
+// on a connection of its own, as it makes its X windows. The sink is given a
+// surface of the window's that lasts as long as the window, and draws in a
+// subsurface of it, on the same connection, which it gets as its display
+// context. That surface is itself a subsurface of the toplevel's, which is
+// made each time the window is shown and destroyed when it is hidden: weston
+// gives the keyboard back to the window below only when the surface that had
+// it is destroyed (an unmapped one leaves the keyboard with nobody). Both
+// show black where no picture is drawn; the toplevel carries the file's name
+// and only hides when the user closes it.
 //
 // The connection is opened on the first call and kept for the process: the
 // sinks hold on to it. Its events are read on the main loop, next to the
@@ -35,6 +39,7 @@ struct wl_registry;
 struct wl_seat;
 struct wl_shm;
 struct wl_subcompositor;
+struct wl_subsurface;
 struct wl_surface;
 struct wp_viewport;
 struct wp_viewporter;
@@ -73,9 +78,13 @@ public:
 
 private:
     struct Window {
-        wl_surface* surface = nullptr;
+        wl_surface* surface = nullptr;    // the sink's: its parent surface
         wp_viewport* viewport = nullptr;
-        xdg_surface* shell = nullptr;     // with the toplevel: shown
+        // While shown: the toplevel's own surface, with `surface` in it.
+        wl_surface* frame = nullptr;
+        wp_viewport* frameViewport = nullptr;
+        wl_subsurface* content = nullptr;
+        xdg_surface* shell = nullptr;
         xdg_toplevel* toplevel = nullptr;
         wl_buffer* buffer = nullptr;      // black, attached once configured
         int width = 0, height = 0;        // as last shown

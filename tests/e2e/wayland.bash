@@ -122,6 +122,17 @@ wl_toplevel_count() {
   wl_scene | grep -c 'role xdg_toplevel, PID '
 }
 
+# wl_wait_toplevels N [SECONDS]: waits until N toplevels are shown (a
+# destroyed toplevel's surface stays in the scene while weston fades it out).
+wl_wait_toplevels() {
+  local count=$1 limit=${2:-5}
+  for _ in $(seq $((limit * 10))); do
+    [ "$(wl_toplevel_count)" = "$count" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # wl_start_player: starts "$player" on the compositor, as a Wayland session
 # starts it: WAYLAND_DISPLAY set, no DISPLAY, no platform named. Leaves its
 # process id in pid once its main window shows.

@@ -64,7 +64,12 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$changed" ] || e2e_fail "nothing moved in the main window while c.wav should play"
-[ "$(wl_toplevel_count)" = 1 ] || e2e_fail "a window came up for c.wav: $(wl_scene | grep 'top-level window')"
+wl_wait_toplevels 1 || e2e_fail "a window came up for c.wav: $(wl_scene | grep 'top-level window')"
+# The keyboard came back to the main window as b.avi's toplevel went: Up
+# goes back to b.avi.
+xdotool key Up
+wl_wait_toplevel b.avi 20 >/dev/null || e2e_fail "Up after b.avi's toplevel went did not reach the file list"
+[ "$(wl_host)" = "$host" ] || e2e_fail "the media host was replaced after c.wav"
 
 # A held Down key steps through a folder of videos and stops at the WAV at
 # its end: each video's toplevel takes the keyboard as it comes up and gives
@@ -102,6 +107,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$changed" ] || e2e_fail "nothing moved in the main window while z.wav should play"
+xdotool key Up
+wl_wait_toplevel v5.avi 20 >/dev/null || e2e_fail "Up after the held Down key did not reach the file list"
 
 kill -TERM "$pid"
 e2e_wait_exit "$pid" 30 || e2e_fail "SIGTERM did not end the program"
