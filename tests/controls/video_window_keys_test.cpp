@@ -68,6 +68,13 @@ struct Window {
         layout->addWidget(recorder);
         recorder->setFocus();
     }
+    // The window takes the keyboard, as when the video window gives it back.
+    bool activate()
+    {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
 };
 
 mci::TypedKey typed(std::uint32_t code, mci::KeyState state, int rate = 0, int delay = 400)
@@ -196,9 +203,7 @@ TEST(VideoWindowKeys, AKeyHeldAsTheWindowTookTheKeyboardRepeatsOn)
 TEST(VideoWindowKeys, TheRepeatEndsWithTheReleaseInTheProgramsWindow)
 {
     Window w;
-    w.window.show();
-    w.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    ASSERT_TRUE(w.activate());
     w.keys.take(typed(kDown, mci::KeyState::Held, 50, 100));
     w.keys.take(typed(0, mci::KeyState::Left, 50, 100));
     const int repeats = w.recorder->autoRepeats();
@@ -212,9 +217,7 @@ TEST(VideoWindowKeys, TheRepeatEndsWithTheReleaseInTheProgramsWindow)
 TEST(VideoWindowKeys, TheRepeatEndsWithAnotherKeyInTheProgramsWindow)
 {
     Window w;
-    w.window.show();
-    w.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    ASSERT_TRUE(w.activate());
     w.keys.take(typed(kDown, mci::KeyState::Pressed, 50, 100));
     w.keys.take(typed(0, mci::KeyState::Left, 50, 100));
     QTest::keyPress(w.recorder, Qt::Key_Shift);

@@ -5,7 +5,7 @@
 # Every wait has a bound only so that a script cannot hang.
 
 # The compositor's output: its X11 backend's window, at the origin of the
-# test's X screen (larger than this, so that the pointer can leave it).
+# test's X screen.
 WL_WIDTH=1024
 WL_HEIGHT=768
 
@@ -72,26 +72,25 @@ wl_wait_toplevel() {
   return 1
 }
 
-# wl_wait_gone TITLE [SECONDS]: waits until no toplevel is named TITLE.
-wl_wait_gone() {
-  local title=$1 limit=${2:-10}
+# wl_until SECONDS COMMAND...: runs COMMAND every tenth of a second until it
+# succeeds (then succeeds) or SECONDS have passed (then fails).
+wl_until() {
+  local limit=$1
+  shift
   for _ in $(seq $((limit * 10))); do
-    [ -z "$(wl_toplevel "$title")" ] && return 0
+    "$@" && return 0
     sleep 0.1
   done
   return 1
 }
 
-# wl_click X Y: a left click at the compositor's point X Y (x11 backend).
-# That backend moves its pointer by the X pointer's motion relative to where
-# the X pointer entered its window, and an entry read before the output's
-# first repaint gives no position (its coordinate transform is not set up
-# yet), so that weston's pointer stays in the corner of the output whatever
-# motion follows. The pointer therefore leaves the window and enters it again
-# at the point: an entry places weston's pointer absolutely. The moves and the
-# button go through XTEST on one connection, so weston reads them in order.
-wl_click() {
-  xdotool mousemove $((WL_WIDTH + 8)) $((WL_HEIGHT + 8)) mousemove "$1" "$2" click 1
+wl_no_toplevel() {
+  [ -z "$(wl_toplevel "$1")" ]
+}
+
+# wl_wait_gone TITLE [SECONDS]: waits until no toplevel is named TITLE.
+wl_wait_gone() {
+  wl_until "${2:-10}" wl_no_toplevel "$1"
 }
 
 # wl_top: the title of the topmost toplevel (the first one in the scene graph,
@@ -105,18 +104,6 @@ wl_top() {
     }'
 }
 
-# wl_wait_top TITLE [SECONDS]: waits until the toplevel named TITLE is the
-# topmost one. Weston's shell raises a toplevel in the same step as it gives
-# it the keyboard (on map, on a click), so keys sent afterwards go to it.
-wl_wait_top() {
-  local title=$1 limit=${2:-10}
-  for _ in $(seq $((limit * 10))); do
-    [ "$(wl_top)" = "$title" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # wl_toplevel_count: how many toplevels are shown.
 wl_toplevel_count() {
   wl_scene | grep -c 'role xdg_toplevel, PID '
@@ -125,12 +112,11 @@ wl_toplevel_count() {
 # wl_wait_toplevels N [SECONDS]: waits until N toplevels are shown (a
 # destroyed toplevel's surface stays in the scene while weston fades it out).
 wl_wait_toplevels() {
-  local count=$1 limit=${2:-5}
-  for _ in $(seq $((limit * 10))); do
-    [ "$(wl_toplevel_count)" = "$count" ] && return 0
-    sleep 0.1
-  done
-  return 1
+  wl_until "${2:-5}" wl_toplevels_are "$1"
+}
+
+wl_toplevels_are() {
+  [ "$(wl_toplevel_count)" = "$1" ]
 }
 
 # wl_start_player: starts "$player" on the compositor, as a Wayland session

@@ -19,10 +19,19 @@ cp "$fixtures/tone.wav" a.wav
 cp "$fixtures/clip.avi" b.avi
 cp "$fixtures/tone.wav" c.wav
 
-# wl_shot X0 Y0 X1 Y1: a checksum of the compositor's pixels there (its
-# output is the only window on the X server, at its origin).
-wl_shot() {
-  e2e_shot "$1" "$2" $(($3 - $1)) $(($4 - $2))
+# wl_moves TITLE: whether what the toplevel named TITLE shows changes within
+# 10 s (a checksum of the compositor's pixels there: its output is the only
+# window on the X server, at its origin).
+wl_moves() {
+  local x0 y0 x1 y1 first
+  read -r _ _ x0 y0 x1 y1 <<<"$(wl_toplevel "$1")"
+  [ -n "$y1" ] || return 1
+  first=$(e2e_shot "$x0" "$y0" $((x1 - x0)) $((y1 - y0)))
+  for _ in $(seq 100); do
+    [ "$(e2e_shot "$x0" "$y0" $((x1 - x0)) $((y1 - y0)))" != "$first" ] && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 wl_start_player
@@ -38,13 +47,7 @@ read -r owner app x0 y0 x1 y1 <<<"$video"
 [ "$app" = sonvel ] || e2e_fail "b.avi's toplevel has the application id '$app'"
 [ "$((x1 - x0))x$((y1 - y0))" = 96x72 ] || e2e_fail "b.avi's toplevel is $((x1 - x0))x$((y1 - y0)), not 96x72"
 # The picture moves on: its pixels change as the clip plays.
-first=$(wl_shot "$x0" "$y0" "$x1" "$y1")
-changed=
-for _ in $(seq 100); do
-  [ "$(wl_shot "$x0" "$y0" "$x1" "$y1")" != "$first" ] && { changed=1; break; }
-  sleep 0.1
-done
-[ -n "$changed" ] || e2e_fail "the picture of b.avi did not change"
+wl_moves b.avi || e2e_fail "the picture of b.avi did not change"
 [ "$(wl_host)" = "$host" ] || e2e_fail "the media host was replaced while b.avi played"
 
 # Weston gives every toplevel it maps the keyboard, and offers no protocol
@@ -56,14 +59,7 @@ wl_wait_gone b.avi 10 || e2e_fail "the Down key did not reach the file list afte
 [ "$(wl_host)" = "$host" ] || e2e_fail "the media host was replaced after b.avi"
 # c.wav plays: the main window's gauge moves on (nothing else in it moves),
 # and no error box came up.
-read -r _ _ mx0 my0 mx1 my1 <<<"$(wl_toplevel 'Sonvel 7.07 "KZ"')"
-first=$(wl_shot "$mx0" "$my0" "$mx1" "$my1")
-changed=
-for _ in $(seq 100); do
-  [ "$(wl_shot "$mx0" "$my0" "$mx1" "$my1")" != "$first" ] && { changed=1; break; }
-  sleep 0.1
-done
-[ -n "$changed" ] || e2e_fail "nothing moved in the main window while c.wav should play"
+wl_moves 'Sonvel 7.07 "KZ"' || e2e_fail "nothing moved in the main window while c.wav should play"
 wl_wait_toplevels 1 || e2e_fail "a window came up for c.wav: $(wl_scene | grep 'top-level window')"
 # The keyboard came back to the main window as b.avi's toplevel went: Up
 # goes back to b.avi.
@@ -99,14 +95,7 @@ xdotool keyup Down
 [ -z "$(wl_scene | grep "top-level window 'v[0-9].avi'")" ] \
   || e2e_fail "the held Down key stopped at a video: $(wl_scene | grep -o "top-level window 'v[0-9].avi'")"
 [ "$(wl_host)" = "$host" ] || e2e_fail "the media host was replaced while Down was held"
-read -r _ _ mx0 my0 mx1 my1 <<<"$(wl_toplevel 'Sonvel 7.07 "KZ"')"
-first=$(wl_shot "$mx0" "$my0" "$mx1" "$my1")
-changed=
-for _ in $(seq 100); do
-  [ "$(wl_shot "$mx0" "$my0" "$mx1" "$my1")" != "$first" ] && { changed=1; break; }
-  sleep 0.1
-done
-[ -n "$changed" ] || e2e_fail "nothing moved in the main window while z.wav should play"
+wl_moves 'Sonvel 7.07 "KZ"' || e2e_fail "nothing moved in the main window while z.wav should play"
 xdotool key Up
 wl_wait_toplevel v5.avi 20 >/dev/null || e2e_fail "Up after the held Down key did not reach the file list"
 

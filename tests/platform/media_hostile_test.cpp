@@ -493,32 +493,26 @@ TEST(MediaHostile, TypedKeysComeOnlyForAVideoAndOutsideCommands)
         seen.push_back({k.code, k.state, k.repeatRate, k.repeatDelay});
     });
 
-    // A sound alone: no presses.
-    mci::DeviceId sound = 0;
-    ASSERT_EQ(client.open("/keys.wav", sound), 0u);
-    ASSERT_EQ(client.pause(sound), 0u);
-    EXPECT_TRUE(seen.empty()) << "keys came inside the command";
-    ASSERT_TRUE(testing_support::waitUntil([&] { return seen.size() >= 2; }));
-    const std::vector<KeySeen> withoutVideo = {
-        {108, mci::KeyState::Released, 100, 100},
-        {0, mci::KeyState::Left, 0, 2000},
+    // A sound alone gets no presses.
+    const std::pair<const char*, std::vector<KeySeen>> cases[] = {
+        {"/keys.wav", {{108, mci::KeyState::Released, 100, 100}, {0, mci::KeyState::Left, 0, 2000}}},
+        {"/keys.avi",
+         {{108, mci::KeyState::Pressed, 25, 400},
+          {108, mci::KeyState::Released, 100, 100},
+          {0, mci::KeyState::Left, 0, 2000},
+          {103, mci::KeyState::Held, 40, 250}}},
     };
-    EXPECT_EQ(seen, withoutVideo);
-    ASSERT_EQ(client.close(sound), 0u);
-
-    seen.clear();
-    mci::DeviceId video = 0;
-    ASSERT_EQ(client.open("/keys.avi", video), 0u);
-    ASSERT_EQ(client.pause(video), 0u);
-    EXPECT_TRUE(seen.empty()) << "keys came inside the command";
-    ASSERT_TRUE(testing_support::waitUntil([&] { return seen.size() >= 4; }));
-    const std::vector<KeySeen> withVideo = {
-        {108, mci::KeyState::Pressed, 25, 400},
-        {108, mci::KeyState::Released, 100, 100},
-        {0, mci::KeyState::Left, 0, 2000},
-        {103, mci::KeyState::Held, 40, 250},
-    };
-    EXPECT_EQ(seen, withVideo);
+    for (const auto& [file, expected] : cases) {
+        SCOPED_TRACE(file);
+        seen.clear();
+        mci::DeviceId id = 0;
+        ASSERT_EQ(client.open(file, id), 0u);
+        ASSERT_EQ(client.pause(id), 0u);
+        EXPECT_TRUE(seen.empty()) << "keys came inside the command";
+        ASSERT_TRUE(testing_support::waitUntil([&] { return seen.size() >= expected.size(); }));
+        EXPECT_EQ(seen, expected);
+        ASSERT_EQ(client.close(id), 0u);
+    }
     EXPECT_EQ(host->starts(), 1);
 }
 
