@@ -3,14 +3,22 @@
 # Every wait has a bound only so that a script cannot hang; the bounds are
 # generous, as a loaded machine may take many seconds for any step.
 e2e_start_wm() {
-  openbox --sm-disable >/dev/null 2>&1 &
-  E2E_WM=$!
+  local attempt
   # Ready once it has put its check window on the root window (up to 30 s).
-  for _ in $(seq 300); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
+  # One that ends before that (it did once, with nothing said, on a loaded
+  # machine) is started again; what it said goes to $work/wm.log.
+  for attempt in 1 2 3; do
+    openbox --sm-disable >>"$work/wm.log" 2>&1 &
+    E2E_WM=$!
+    for _ in $(seq 300); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      kill -0 "$E2E_WM" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$E2E_WM" 2>/dev/null && break
+    echo "the window manager ended (attempt $attempt): $(tail -n 3 "$work/wm.log")" >&2
   done
-  echo "the window manager did not start" >&2
+  echo "the window manager did not start: $(tail -n 5 "$work/wm.log")" >&2
   return 1
 }
 
