@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 
+using testing_support::handlePosted;
 using testing_support::waitUntil;
 
 namespace {
@@ -188,7 +189,7 @@ TEST_F(BoundMenu, MenuKeyAndShiftF10OpenAtTheClientAreasCorner)
         ASSERT_TRUE(waitUntil([&] { return popup() == nullptr; }));
     }
     QTest::keyClick(edit, Qt::Key_F10, Qt::ControlModifier);
-    QTest::qWait(50);
+    handlePosted();
     EXPECT_EQ(popup(), nullptr);
 }
 
@@ -300,7 +301,7 @@ TEST_F(BoundMenu, ShortcutsAreDeadWhileAnotherWindowIsActive)
     EXPECT_EQ(totalRuns(), 0);
     // A right click on the other window opens nothing.
     rightClick(otherEdit, QPoint(3, 3));
-    QTest::qWait(50);
+    handlePosted();
     EXPECT_NE(popup(), menu);
     if (popup())
         popup()->close();

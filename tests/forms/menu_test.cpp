@@ -21,6 +21,7 @@
 
 #include <vector>
 
+using testing_support::handlePosted;
 using testing_support::waitUntil;
 
 namespace {
@@ -207,7 +208,7 @@ TEST_F(MainMenu, TheAboutWindowHasNoContextMenu)
     press(Qt::Key_A, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([] { return QApplication::activeWindow() == AboutBox1; }));
     rightClick(AboutBox1, {AboutBox1->width() / 2, 10});
-    QTest::qWait(50);
+    handlePosted();
     EXPECT_EQ(popup(), nullptr);
 }
 
@@ -263,7 +264,7 @@ TEST_F(MainMenu, ShortcutsWorkWhileASelectorsListIsOpen)
     ASSERT_TRUE(waitUntil([] { return popup() != nullptr; }));
     QWidget* list = popup();
     press(Qt::Key_F10, Qt::ShiftModifier);
-    QTest::qWait(50);
+    handlePosted();
     EXPECT_EQ(popup(), list);
     list->close();
 }

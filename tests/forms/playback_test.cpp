@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -88,10 +90,25 @@ protected:
         return {ui().Gauge1->Progress(), ui().Gauge2->Progress(), ui().ProgressBar1->Position(),
                 ui().ProgressBar2->Position()};
     }
-    // Runs the event loop for a while, collecting any error box the ticks raise.
-    std::vector<ShownBox> ticks(std::chrono::milliseconds span)
+    // Runs the event loop until each of the form's four timers has ticked
+    // `count` times, collecting any error box the ticks raise.
+    std::vector<ShownBox> ticks(int count)
     {
-        return collectBoxes([&] { QTest::qWait(int(span.count())); });
+        QTimer* const timers[] = {&form->Timer1, &form->Timer2, &form->Timer3, &form->Timer4};
+        std::array<int, 4> fired{};
+        std::vector<QMetaObject::Connection> counters;
+        // After the form's own handler: a tick counts once it has been handled.
+        for (int i = 0; i < 4; ++i)
+            counters.push_back(QObject::connect(timers[i], &QTimer::timeout, [&fired, i] { ++fired[i]; }));
+        bool ticked = false;
+        auto boxes = collectBoxes([&] {
+            ticked = waitUntil([&] { return *std::min_element(fired.begin(), fired.end()) >= count; }, 60s);
+        });
+        for (const auto& c : counters)
+            QObject::disconnect(c);
+        if (!ticked)
+            ADD_FAILURE() << "the form's timers did not tick " << count << " times";
+        return boxes;
     }
     // Every indicator shows where the (paused or stopped) player stands.
     bool caughtUp()
@@ -116,7 +133,7 @@ protected:
 
 TEST_F(Playback, NothingHappensBeforeTheFirstSelection)
 {
-    EXPECT_TRUE(ticks(600ms).empty());
+    EXPECT_TRUE(ticks(6).empty());
     EXPECT_EQ(indicators(), (std::array<int, 4>{0, 0, 0, 0}));
     EXPECT_TRUE(player().FileName().isEmpty());
     EXPECT_EQ(shownButtons(), "---");
@@ -159,7 +176,7 @@ TEST_F(Playback, SelectingAFilePlaysItAndTheIndicatorsFollowItToTheEnd)
     EXPECT_GE(seen.size(), 4u) << "the gauge moved in steps between 0 and 100";
     // The end of the media enables Play again.
     EXPECT_TRUE(waitUntil([&] { return shownButtons() == "P--"; }));
-    EXPECT_TRUE(ticks(300ms).empty());
+    EXPECT_TRUE(ticks(3).empty());
     EXPECT_EQ(indicators(), (std::array<int, 4>{100, 100, 100, 100}));
 }
 
@@ -174,7 +191,7 @@ TEST_F(Playback, IndicatorsHoldWhilePausedAndAfterStop)
     ASSERT_EQ(player().Mode(), mci::Mode::Paused);
     ASSERT_TRUE(caughtUp());
     const auto paused = indicators();
-    EXPECT_TRUE(ticks(500ms).empty());
+    EXPECT_TRUE(ticks(5).empty());
     EXPECT_EQ(indicators(), paused);
     EXPECT_LT(paused[0], 100);
 
@@ -184,7 +201,7 @@ TEST_F(Playback, IndicatorsHoldWhilePausedAndAfterStop)
     ASSERT_EQ(shownButtons(), "P--");
     ASSERT_TRUE(caughtUp());
     const auto stopped = indicators();
-    EXPECT_TRUE(ticks(500ms).empty());
+    EXPECT_TRUE(ticks(5).empty());
     EXPECT_EQ(indicators(), stopped);
     EXPECT_LT(stopped[0], 100);
 }
@@ -224,7 +241,7 @@ TEST_F(Playback, FailedOpensReportOnceAndTheIndicatorsHold)
         EXPECT_EQ(shownButtons(), "---");
         EXPECT_EQ(ui().Edit1->text(), editBefore);
         // Ten ticks of each timer: no error boxes, the indicators hold.
-        EXPECT_TRUE(ticks(1000ms).empty());
+        EXPECT_TRUE(ticks(10).empty());
         EXPECT_EQ(indicators(), before);
     }
 }

@@ -58,6 +58,15 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return true;
 }
 
+void handlePosted(int rounds)
+{
+    for (int i = 0; i < rounds; ++i) {
+        bool reached = false;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+        waitUntil([&reached] { return reached; });
+    }
+}
+
 TempDir::TempDir()
 {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/sonvel-test-XXXXXX"));

@@ -45,6 +45,11 @@ int pixelsOf(QWidget& widget, const QColor& colour);
 // Processes events until `done` holds or the time runs out; returns done().
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// Processes events until those posted so far, and those they post in turn
+// (`rounds` deep), have been handled: what a key or a click set going has
+// happened by then. For checks that something does not happen.
+void handlePosted(int rounds = 3);
+
 // A fresh temporary directory, removed with its contents when the object goes.
 class TempDir {
 public:
