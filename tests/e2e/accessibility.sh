@@ -6,11 +6,11 @@
 set -uo pipefail
 player=$1
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${SONVEL_A11Y_SESSION:-}" ]; then
-  SONVEL_A11Y_SESSION=1 exec "$here/../support/a11y-session.sh" bash "$0" "$@"
-fi
 . "$here/common.bash"
+# The script's desktop session (e2e_begin) has the accessibility bus; the
+# toolkit's bridge is on as where a screen reader runs.
 e2e_begin
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 cd "$work"
 # A tone long enough to be paused while it plays: 20 s at 8 kHz.
 /usr/bin/python3 - <<'PY'

@@ -72,25 +72,13 @@ wl_wait_toplevel() {
   return 1
 }
 
-# wl_until SECONDS COMMAND...: runs COMMAND every tenth of a second until it
-# succeeds (then succeeds) or SECONDS have passed (then fails).
-wl_until() {
-  local limit=$1
-  shift
-  for _ in $(seq $((limit * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 wl_no_toplevel() {
   [ -z "$(wl_toplevel "$1")" ]
 }
 
 # wl_wait_gone TITLE [SECONDS]: waits until no toplevel is named TITLE.
 wl_wait_gone() {
-  wl_until "${2:-10}" wl_no_toplevel "$1"
+  e2e_until "${2:-10}" wl_no_toplevel "$1"
 }
 
 # wl_top: the title of the topmost toplevel (the first one in the scene graph,
@@ -112,7 +100,7 @@ wl_toplevel_count() {
 # wl_wait_toplevels N [SECONDS]: waits until N toplevels are shown (a
 # destroyed toplevel's surface stays in the scene while weston fades it out).
 wl_wait_toplevels() {
-  wl_until "${2:-5}" wl_toplevels_are "$1"
+  e2e_until "${2:-5}" wl_toplevels_are "$1"
 }
 
 wl_toplevels_are() {
