@@ -32,13 +32,18 @@ mci::MediaClient& MediaDevice::client()
     if (m_linked != &c) {
         QObject::disconnect(m_noticeLink);
         QObject::disconnect(m_keyLink);
+        QObject::disconnect(m_offerLink);
         m_noticeLink = connect(&c, &mci::MediaClient::noticed, this, [this](mci::DeviceId id, mci::Notify n) {
             guard::run([&] { completed(id, n); });
         });
         m_keyLink = connect(&c, &mci::MediaClient::keyTyped, this, [this](const mci::TypedKey& key) {
             const bool press = key.state == mci::KeyState::Pressed || key.state == mci::KeyState::Held;
-            if (!press || (m_opened && !m_lost && m_caps.hasVideo))
+            if (!press || showsVideo())
                 emit keyTyped(key);
+        });
+        m_offerLink = connect(&c, &mci::MediaClient::keyboardOffered, this, [this](const QByteArray& token) {
+            if (showsVideo())
+                emit keyboardOffered(token);
         });
         m_linked = &c;
     }

@@ -68,9 +68,13 @@ signals:
     // A key typed into this device's video window (the client's keyTyped):
     // presses while the device is open with video, releases always.
     void keyTyped(const mci::TypedKey& key);
+    // This device's video window hands the keyboard back (the client's
+    // keyboardOffered), while the device is open with video.
+    void keyboardOffered(const QByteArray& token);
 
 private:
     mci::MediaClient& client();
+    bool showsVideo() const { return m_opened && !m_lost && m_caps.hasVideo; }
     void checkOpen() const;
     void setAutoEnabled(TButtonSet buttons);
     // Keeps a command's result in Error(); a lost device becomes so here.
@@ -97,7 +101,7 @@ private:
 
     mci::MediaClient* m_client = nullptr;
     mci::MediaClient* m_linked = nullptr;   // the client whose notices come here
-    QMetaObject::Connection m_noticeLink, m_keyLink;
+    QMetaObject::Connection m_noticeLink, m_keyLink, m_offerLink;
     QByteArray m_fileName;
     mci::DeviceId m_deviceId = 0;
     bool m_opened = false;

@@ -40,10 +40,12 @@ TMediaPlayer::TMediaPlayer(mci::MediaClient* client, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&m_device, &MediaDevice::autoEnabledChanged, this, &TMediaPlayer::drawnEnabledChanged);
     // The keys typed into the device's video window go to this window's
-    // focused control.
+    // focused control, and the window takes the keyboard back where it may.
     auto* keys = new VideoWindowKeys(this);
     connect(&m_device, &MediaDevice::keyTyped, keys,
             [keys](const mci::TypedKey& key) { guard::run([&] { keys->take(key); }); });
+    connect(&m_device, &MediaDevice::keyboardOffered, keys,
+            [keys](const QByteArray& token) { guard::run([&] { keys->takeKeyboard(token); }); });
 }
 
 TMediaPlayer::~TMediaPlayer() = default;

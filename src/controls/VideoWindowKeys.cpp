@@ -120,6 +120,19 @@ void VideoWindowKeys::take(const mci::TypedKey& key)
     }
 }
 
+void VideoWindowKeys::takeKeyboard(const QByteArray& token)
+{
+    if (!m_target || QGuiApplication::platformName() != QLatin1String("wayland"))
+        return;
+    QWidget* window = m_target->window();
+    if (!window->isVisible() || window->isMinimized() || !window->windowHandle())
+        return;
+    // The toolkit's Wayland platform activates a window with the token it
+    // finds there, once, and forgets it.
+    qputenv("XDG_ACTIVATION_TOKEN", token);
+    window->windowHandle()->requestActivate();
+}
+
 void VideoWindowKeys::startRepeat(std::uint32_t code, const mci::TypedKey& key)
 {
     if (key.repeatRate <= 0)

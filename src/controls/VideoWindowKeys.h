@@ -12,6 +12,11 @@
 // the keyboard layout, which the window system applies only for the window
 // that has the keyboard.
 //
+// Where the window system has a way to hand the keyboard back (Wayland's
+// activation protocol), the video window offers it as it takes it, and the
+// window takes it back (takeKeyboard); the keys typed meanwhile still come
+// here.
+//
 // A held key repeats at the video window's rate. It goes on repeating while
 // the keyboard passes between the video window and the program's own windows
 // (closing a video gives the keyboard back, opening the next takes it), and
@@ -34,6 +39,9 @@ public:
     ~VideoWindowKeys() override;
 
     void take(const mci::TypedKey& key);
+    // The video window hands the keyboard back with `token` (the Wayland
+    // activation protocol's): the target's window asks for it.
+    void takeKeyboard(const QByteArray& token);
 
     // The key that repeats now (its kernel code); 0: none.
     std::uint32_t repeating() const { return m_repeating; }

@@ -21,11 +21,18 @@ Host::Host(int fd, DeviceSettings settings, bool testCommands)
 {
     m_loop = g_main_loop_new(nullptr, FALSE);
     forwardKeysTo([this](const TypedKey& key) { forwardKey(key); });
+    forwardActivationTo([this](const std::string& token) {
+        Message m;
+        m.op = Op::Activation;
+        m.text = token;
+        send(m);
+    });
 }
 
 Host::~Host()
 {
     forwardKeysTo({});
+    forwardActivationTo({});
     if (m_discardIdle)
         g_source_remove(m_discardIdle);
     if (m_trimTimer)

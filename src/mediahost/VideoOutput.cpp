@@ -12,6 +12,7 @@ namespace {
 
 Session g_preferred = Session::None;
 KeyListener g_keyListener;
+ActivationListener g_activationListener;
 
 // The sinks of a session that draw in a window they are given, best first.
 // On X the X sinks come before the GL one: they need nothing but the server,
@@ -64,6 +65,16 @@ void forwardKeysTo(KeyListener listener)
 const KeyListener& keyListener()
 {
     return g_keyListener;
+}
+
+void forwardActivationTo(ActivationListener listener)
+{
+    g_activationListener = std::move(listener);
+}
+
+const ActivationListener& activationListener()
+{
+    return g_activationListener;
 }
 
 namespace {

@@ -49,12 +49,17 @@ struct TypedKey {
     std::int32_t delay = 0;
 };
 using KeyListener = std::function<void(const TypedKey&)>;
+// Where the compositor has the activation protocol, the video window hands
+// the keyboard back: a token the player's window activates itself with.
+using ActivationListener = std::function<void(const std::string& token)>;
 
 // Who is told of the keys typed into the video windows (the host's command
 // loop, which passes them on to the player). Main thread, before the first
 // videoOutput().
 void forwardKeysTo(KeyListener listener);
 const KeyListener& keyListener();
+void forwardActivationTo(ActivationListener listener);
+const ActivationListener& activationListener();
 
 struct VideoOutput {
     Session session = Session::None;

@@ -12,6 +12,7 @@
 
 #include "protocol/Protocol.h"
 #include "viewporter-client-protocol.h"
+#include "xdg-activation-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace mediahost {
@@ -76,9 +77,9 @@ void onKeymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t
     close(fd);
 }
 
-void onKeyboardEnter(void* self, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array* keys)
+void onKeyboardEnter(void* self, wl_keyboard*, std::uint32_t serial, wl_surface* surface, wl_array* keys)
 {
-    static_cast<WaylandWindows*>(self)->onKeyboardEnter(surface, keys);
+    static_cast<WaylandWindows*>(self)->onKeyboardEnter(surface, serial, keys);
 }
 
 void onKeyboardLeave(void* self, wl_keyboard*, std::uint32_t, wl_surface* surface)
@@ -100,6 +101,13 @@ void onRepeatInfo(void* self, wl_keyboard*, std::int32_t rate, std::int32_t dela
 
 const wl_keyboard_listener kKeyboardListener = {onKeymap, onKeyboardEnter, onKeyboardLeave, onKey, onModifiers,
                                                 onRepeatInfo};
+
+void onTokenDone(void* self, xdg_activation_token_v1* token, const char* text)
+{
+    static_cast<WaylandWindows*>(self)->onActivationToken(token, text);
+}
+
+const xdg_activation_token_v1_listener kTokenListener = {onTokenDone};
 
 } // namespace
 
@@ -218,7 +226,29 @@ void WaylandWindows::onGlobal(wl_registry* registry, std::uint32_t name, const c
         m_seat = static_cast<wl_seat*>(
             wl_registry_bind(registry, name, &wl_seat_interface, std::min<std::uint32_t>(version, 4)));
         wl_seat_add_listener(m_seat, &kSeatListener, this);
+    } else if (std::strcmp(interface, xdg_activation_v1_interface.name) == 0 && !m_activation
+               && activationListener()) {
+        m_activation = static_cast<xdg_activation_v1*>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
     }
+}
+
+void WaylandWindows::handBack(wl_surface* surface, std::uint32_t serial)
+{
+    if (!m_activation)
+        return;
+    xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(m_activation);
+    xdg_activation_token_v1_add_listener(token, &kTokenListener, this);
+    if (m_seat && serial)
+        xdg_activation_token_v1_set_serial(token, serial, m_seat);
+    xdg_activation_token_v1_set_surface(token, surface);
+    xdg_activation_token_v1_commit(token);
+}
+
+void WaylandWindows::onActivationToken(xdg_activation_token_v1* token, const char* text)
+{
+    xdg_activation_token_v1_destroy(token);
+    if (const ActivationListener& listener = activationListener(); listener && text)
+        listener(text);
 }
 
 void WaylandWindows::onSeatCapabilities(std::uint32_t capabilities)
@@ -254,10 +284,13 @@ void WaylandWindows::tell(std::uint32_t code, std::int64_t state) const
         listener({code, state, m_repeatRate, m_repeatDelay});
 }
 
-void WaylandWindows::onKeyboardEnter(wl_surface* surface, wl_array* keys)
+void WaylandWindows::onKeyboardEnter(wl_surface* surface, std::uint32_t serial, wl_array* keys)
 {
     m_typedInto = ours(surface);
-    if (!m_typedInto || !keys)
+    if (!m_typedInto)
+        return;
+    handBack(surface, serial);
+    if (!keys)
         return;
     // The keys the user holds as the window takes the keyboard: a key held
     // to step through a folder goes on stepping.
@@ -451,8 +484,13 @@ void WaylandWindows::onConfigure(xdg_surface* surface, std::uint32_t serial)
     std::lock_guard lock(m_lock);
     xdg_surface_ack_configure(surface, serial);
     if (Window* window = byShell(surface)) {
+        const bool mapping = !window->configured;
         window->configured = true;
         present(*window);
+        // A seat without a keyboard says nothing when the window would
+        // have it: the window hands it back as it comes up.
+        if (mapping && !m_keyboard)
+            handBack(window->frame, 0);
     }
     flush();
 }

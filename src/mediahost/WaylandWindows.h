@@ -16,10 +16,12 @@
 // compositor goes, the windows are gone; no window is made after that, and
 // the sinks' errors end the playback.
 //
-// A compositor may give the keyboard to every toplevel it maps, and not let
-// a client hand it back (weston has no activation protocol): the keys typed
-// into a video window then go to the key listener (forwardKeysTo), which
-// passes them on to the player.
+// A compositor may give the keyboard to every toplevel it maps. Where it has
+// the activation protocol, the video window hands the keyboard back as it
+// gets it: a token for the player's window goes to the activation listener
+// (forwardActivationTo). Where it has not (weston), or the player's window
+// is refused, the keys typed into a video window go to the key listener
+// (forwardKeysTo); both pass them on to the player.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -43,6 +45,8 @@ struct wl_subsurface;
 struct wl_surface;
 struct wp_viewport;
 struct wp_viewporter;
+struct xdg_activation_token_v1;
+struct xdg_activation_v1;
 struct xdg_surface;
 struct xdg_toplevel;
 struct xdg_wm_base;
@@ -71,10 +75,11 @@ public:
     void onConfigure(xdg_surface* surface, std::uint32_t serial);
     void onClose(xdg_toplevel* toplevel);
     void onSeatCapabilities(std::uint32_t capabilities);
-    void onKeyboardEnter(wl_surface* surface, wl_array* keys);
+    void onKeyboardEnter(wl_surface* surface, std::uint32_t serial, wl_array* keys);
     void onKeyboardLeave(wl_surface* surface);
     void onKey(std::uint32_t key, std::uint32_t state);
     void onRepeatInfo(std::int32_t rate, std::int32_t delay);
+    void onActivationToken(xdg_activation_token_v1* token, const char* text);
 
 private:
     struct Window {
@@ -104,6 +109,9 @@ private:
     void flush();
     bool ours(wl_surface* surface);
     void tell(std::uint32_t code, std::int64_t state) const;
+    // Asks for a token for the player's window, made by `surface` (which
+    // has the keyboard since `serial`, when there is a keyboard).
+    void handBack(wl_surface* surface, std::uint32_t serial);
     friend struct WaylandEvents;
 
     wl_display* m_display;
@@ -115,6 +123,7 @@ private:
     wp_viewporter* m_viewporter = nullptr;
     wl_seat* m_seat = nullptr;
     wl_keyboard* m_keyboard = nullptr;
+    xdg_activation_v1* m_activation = nullptr;
     bool m_typedInto = false;           // a window of ours has the keyboard
     std::int32_t m_repeatRate = 25;     // the compositor's, once it says
     std::int32_t m_repeatDelay = 400;

@@ -55,7 +55,7 @@ bool decode(const char* data, std::size_t size, Message& out)
         return false;
     const auto op = std::uint32_t(get(data, 4));
     const bool known = (op >= std::uint32_t(Op::Open) && op <= std::uint32_t(Op::TestProbeSandbox))
-        || (op >= std::uint32_t(Op::Hello) && op <= std::uint32_t(Op::Key));
+        || (op >= std::uint32_t(Op::Hello) && op <= std::uint32_t(Op::Activation));
     if (!known)
         return false;
     out.op = Op(op);

@@ -19,6 +19,7 @@ enum class Op : std::uint32_t {
     Reply,       // answer to the request with the same seq
     Notice,      // completion of a play or resume with notify: values[0] is the Notify kind
     Key,         // a key typed into a video window of the host's: see KeyValue
+    Activation,  // text: a token with which the player's window may take the keyboard back
 };
 
 enum Flags : std::uint32_t {

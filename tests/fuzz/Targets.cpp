@@ -537,7 +537,8 @@ proto::Message messageFrom(Reader& in, const ScriptedHost& host, mci::DeviceId l
 {
     const std::uint32_t lastGeneration = host.lastGeneration();
     static const proto::Op kOps[] = {proto::Op::Reply, proto::Op::Notice, proto::Op::Hello, proto::Op::Open,
-                                     proto::Op::Status, proto::Op::TestHang, proto::Op::Key};
+                                     proto::Op::Status, proto::Op::TestHang, proto::Op::Key,
+                                     proto::Op::Activation};
     static const std::uint32_t kErrors[] = {mci::err::kNone, mci::err::kMissingCodec, mci::err::kInvalidFile,
                                             mci::err::kHostTimeout, mci::err::kDeviceLost,
                                             mci::err::kMissingCodecBase, mci::err::kInternal, 0xFFFFFFFFu};

@@ -63,14 +63,14 @@ TEST(Protocol, MalformedDatagramsAreRefused)
     p::Message out;
     EXPECT_FALSE(p::decode(good.data(), p::kHeaderSize - 1, out));
     EXPECT_FALSE(p::decode(good.data(), 0, out));
-    // The ends of the two ranges of operations: the host's last one (a key)
-    // is known, the next is not.
-    for (const int op : {0, 13, 99, 104}) {
+    // The ends of the two ranges of operations: the host's last one is
+    // known, the next is not.
+    for (const int op : {0, 13, 99, 105}) {
         std::string unknownOp = good;
         unknownOp[0] = char(op);
         EXPECT_FALSE(p::decode(unknownOp.data(), unknownOp.size(), out)) << "op " << op;
     }
-    for (const p::Op op : {p::Op::Open, p::Op::TestProbeSandbox, p::Op::Hello, p::Op::Key}) {
+    for (const p::Op op : {p::Op::Open, p::Op::TestProbeSandbox, p::Op::Hello, p::Op::Activation}) {
         std::string known = good;
         known[0] = char(op);
         EXPECT_TRUE(p::decode(known.data(), known.size(), out)) << "op " << int(op);

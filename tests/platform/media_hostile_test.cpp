@@ -516,6 +516,55 @@ TEST(MediaHostile, TypedKeysComeOnlyForAVideoAndOutsideCommands)
     EXPECT_EQ(host->starts(), 1);
 }
 
+// A video window's token for the player's window: passed on only while a
+// device with video is open, and only when it is a short run of printable
+// characters (the toolkit hands it to the compositor).
+TEST(MediaHostile, KeyboardTokensComeOnlyForAVideoAndOnlyPrintable)
+{
+    PeerHost* host = nullptr;
+    auto peer = std::make_unique<PeerHost>(quickOptions(), [&](int fd, const p::Message& request) {
+        if (request.op == p::Op::Open) {
+            p::Message reply = openReply(request);
+            if (QByteArray::fromStdString(request.text).endsWith(".avi"))
+                reply.values[p::kCapsBits] |= p::kHasVideo;
+            sendWhileRunning(*host, fd, reply);
+            return;
+        }
+        if (request.op == p::Op::Pause) {
+            for (const std::string& token : {std::string("good-token_1"), std::string(), std::string("with space"),
+                                             std::string("new\nline"), std::string(257, 'x'), std::string(256, 'y'),
+                                             std::string("\xd0\x9a")}) {
+                p::Message m;
+                m.op = p::Op::Activation;
+                m.text = token;
+                sendWhileRunning(*host, fd, m);
+            }
+        }
+        sendWhileRunning(*host, fd, replyTo(request));
+    });
+    host = peer.get();
+    mci::MciClient client(std::move(peer));
+    std::vector<QByteArray> seen;
+    QObject::connect(&client, &mci::MediaClient::keyboardOffered, [&](const QByteArray& t) { seen.push_back(t); });
+    const std::pair<const char*, std::vector<QByteArray>> cases[] = {
+        {"/token.wav", {}},
+        {"/token.avi", {"good-token_1", QByteArray(256, 'y')}},
+    };
+    for (const auto& [file, expected] : cases) {
+        SCOPED_TRACE(file);
+        seen.clear();
+        mci::DeviceId id = 0;
+        ASSERT_EQ(client.open(file, id), 0u);
+        ASSERT_EQ(client.pause(id), 0u);
+        EXPECT_TRUE(seen.empty()) << "a token came inside the command";
+        // Its close's reply comes after every token: they have been read.
+        ASSERT_EQ(client.close(id), 0u);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(seen, expected);
+    }
+    EXPECT_EQ(host->starts(), 1);
+}
+
 TEST(MediaHostile, AHostThatFloodsWithKeysIsTreatedAsBroken)
 {
     PeerHost* host = nullptr;

@@ -162,6 +162,7 @@ struct MciClient::Impl {
     enum class Taken { Used, Stray, Broken };
     Taken take(const Message& m);
     Taken takeKey(const Message& m);
+    Taken takeActivation(const Message& m);
     bool showsVideo() const;
     DeviceId allocateId();
 };
@@ -244,10 +245,33 @@ MciClient::Impl::Taken MciClient::Impl::take(const Message& m)
         }
     } else if (m.op == Op::Key) {
         taken = takeKey(m);
+    } else if (m.op == Op::Activation) {
+        taken = takeActivation(m);
     }
     if (taken == Taken::Stray && ++strays > kStrayLimit)
         return Taken::Broken;
     return taken;
+}
+
+// A token is printable ASCII and short (compositors make them of a few dozen
+// characters); the toolkit hands it on to the compositor.
+MciClient::Impl::Taken MciClient::Impl::takeActivation(const Message& m)
+{
+    constexpr std::size_t kTokenLimit = 256;
+    const bool printable = std::all_of(m.text.begin(), m.text.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+    if (m.text.empty() || m.text.size() > kTokenLimit || !printable || !showsVideo())
+        return Taken::Stray;
+    if (keysQueued >= kKeysQueuedLimit)
+        return Taken::Broken;
+    ++keysQueued;
+    QMetaObject::invokeMethod(
+        q,
+        [this, token = QByteArray::fromStdString(m.text)] {
+            --keysQueued;
+            emit q->keyboardOffered(token);
+        },
+        Qt::QueuedConnection);
+    return Taken::Used;
 }
 
 bool MciClient::Impl::showsVideo() const

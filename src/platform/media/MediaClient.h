@@ -68,6 +68,10 @@ signals:
     // A key typed into a video window, on the GUI thread, never inside a
     // command. Pressed and held keys only while a device with video is open.
     void keyTyped(const mci::TypedKey& key);
+    // A video window that took the keyboard hands it back: a token (printable
+    // ASCII) with which a window of the program may take it, on the GUI
+    // thread, while a device with video is open.
+    void keyboardOffered(const QByteArray& token);
 };
 
 } // namespace mci
