@@ -433,6 +433,25 @@ INSTANTIATE_TEST_SUITE_P(Answers, MediaHostileAnswers, ::testing::ValuesIn(kHost
 
 namespace {
 
+// A host whose opens succeed, an AVI's with video; every other request gets
+// `before` (which may send what it likes) and then its reply.
+std::unique_ptr<PeerHost> videoPeer(PeerHost*& host, std::function<void(int, const p::Message&)> before)
+{
+    auto peer = std::make_unique<PeerHost>(quickOptions(), [&host, before](int fd, const p::Message& request) {
+        if (request.op == p::Op::Open) {
+            p::Message reply = openReply(request);
+            if (QByteArray::fromStdString(request.text).endsWith(".avi"))
+                reply.values[p::kCapsBits] |= p::kHasVideo;
+            sendWhileRunning(*host, fd, reply);
+            return;
+        }
+        before(fd, request);
+        sendWhileRunning(*host, fd, replyTo(request));
+    });
+    host = peer.get();
+    return peer;
+}
+
 p::Message typedKey(std::int64_t code, std::int64_t state, std::int64_t rate = 25, std::int64_t delay = 400)
 {
     p::Message m;
@@ -464,14 +483,7 @@ void PrintTo(const KeySeen& k, std::ostream* os)
 TEST(MediaHostile, TypedKeysComeOnlyForAVideoAndOutsideCommands)
 {
     PeerHost* host = nullptr;
-    auto peer = std::make_unique<PeerHost>(quickOptions(), [&](int fd, const p::Message& request) {
-        if (request.op == p::Op::Open) {
-            p::Message reply = openReply(request);
-            if (QByteArray::fromStdString(request.text).endsWith(".avi"))
-                reply.values[p::kCapsBits] |= p::kHasVideo;
-            sendWhileRunning(*host, fd, reply);
-            return;
-        }
+    auto peer = videoPeer(host, [&](int fd, const p::Message& request) {
         if (request.op == p::Op::Pause) {
             // Ahead of the reply, all of them: none is for a device, some
             // cannot be.
@@ -484,9 +496,7 @@ TEST(MediaHostile, TypedKeysComeOnlyForAVideoAndOutsideCommands)
             for (const p::Message& key : keys)
                 sendWhileRunning(*host, fd, key);
         }
-        sendWhileRunning(*host, fd, replyTo(request));
     });
-    host = peer.get();
     mci::MciClient client(std::move(peer));
     std::vector<KeySeen> seen;
     QObject::connect(&client, &mci::MediaClient::keyTyped, [&](const mci::TypedKey& k) {
@@ -522,14 +532,7 @@ TEST(MediaHostile, TypedKeysComeOnlyForAVideoAndOutsideCommands)
 TEST(MediaHostile, KeyboardTokensComeOnlyForAVideoAndOnlyPrintable)
 {
     PeerHost* host = nullptr;
-    auto peer = std::make_unique<PeerHost>(quickOptions(), [&](int fd, const p::Message& request) {
-        if (request.op == p::Op::Open) {
-            p::Message reply = openReply(request);
-            if (QByteArray::fromStdString(request.text).endsWith(".avi"))
-                reply.values[p::kCapsBits] |= p::kHasVideo;
-            sendWhileRunning(*host, fd, reply);
-            return;
-        }
+    auto peer = videoPeer(host, [&](int fd, const p::Message& request) {
         if (request.op == p::Op::Pause) {
             for (const std::string& token : {std::string("good-token_1"), std::string(), std::string("with space"),
                                              std::string("new\nline"), std::string(257, 'x'), std::string(256, 'y'),
@@ -540,9 +543,7 @@ TEST(MediaHostile, KeyboardTokensComeOnlyForAVideoAndOnlyPrintable)
                 sendWhileRunning(*host, fd, m);
             }
         }
-        sendWhileRunning(*host, fd, replyTo(request));
     });
-    host = peer.get();
     mci::MciClient client(std::move(peer));
     std::vector<QByteArray> seen;
     QObject::connect(&client, &mci::MediaClient::keyboardOffered, [&](const QByteArray& t) { seen.push_back(t); });
@@ -568,20 +569,12 @@ TEST(MediaHostile, KeyboardTokensComeOnlyForAVideoAndOnlyPrintable)
 TEST(MediaHostile, AHostThatFloodsWithKeysIsTreatedAsBroken)
 {
     PeerHost* host = nullptr;
-    auto peer = std::make_unique<PeerHost>(quickOptions(), [&](int fd, const p::Message& request) {
-        if (request.op == p::Op::Open) {
-            p::Message reply = openReply(request);
-            reply.values[p::kCapsBits] |= p::kHasVideo;
-            sendWhileRunning(*host, fd, reply);
-            return;
-        }
+    auto peer = videoPeer(host, [&](int fd, const p::Message& request) {
         if (request.op == p::Op::Pause && host->starts() == 1) {
             for (int i = 0; i < 20000 && sendWhileRunning(*host, fd, typedKey(108, p::kKeyPressed)); ++i) {
             }
         }
-        sendWhileRunning(*host, fd, replyTo(request));
     });
-    host = peer.get();
     mci::MciClient client(std::move(peer));
     int seen = 0;
     QObject::connect(&client, &mci::MediaClient::keyTyped, [&](const mci::TypedKey&) { ++seen; });
