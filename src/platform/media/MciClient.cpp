@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include <unistd.h>
@@ -137,7 +138,7 @@ struct MciClient::Impl {
     std::uint32_t generations = 0;
     DeviceId lastId = 0;
     int strays = 0;                   // since the last reply to a command
-    int keysQueued = 0;               // typed keys posted, not yet emitted
+    int keysQueued = 0;               // keys and tokens posted, not yet emitted
     std::map<DeviceId, Device> devices;
     StatusCache cache;
     NoticeQueue notices;
@@ -163,6 +164,7 @@ struct MciClient::Impl {
     Taken take(const Message& m);
     Taken takeKey(const Message& m);
     Taken takeActivation(const Message& m);
+    Taken postKeyboard(std::function<void()> emitIt);
     bool showsVideo() const;
     DeviceId allocateId();
 };
@@ -261,17 +263,7 @@ MciClient::Impl::Taken MciClient::Impl::takeActivation(const Message& m)
     const bool printable = std::all_of(m.text.begin(), m.text.end(), [](char c) { return c > 0x20 && c < 0x7f; });
     if (m.text.empty() || m.text.size() > kTokenLimit || !printable || !showsVideo())
         return Taken::Stray;
-    if (keysQueued >= kKeysQueuedLimit)
-        return Taken::Broken;
-    ++keysQueued;
-    QMetaObject::invokeMethod(
-        q,
-        [this, token = QByteArray::fromStdString(m.text)] {
-            --keysQueued;
-            emit q->keyboardOffered(token);
-        },
-        Qt::QueuedConnection);
-    return Taken::Used;
+    return postKeyboard([this, token = QByteArray::fromStdString(m.text)] { emit q->keyboardOffered(token); });
 }
 
 bool MciClient::Impl::showsVideo() const
@@ -300,17 +292,24 @@ MciClient::Impl::Taken MciClient::Impl::takeKey(const Message& m)
     // window's leaving may come after its device closed.
     if ((key.state == KeyState::Pressed || key.state == KeyState::Held) && !showsVideo())
         return Taken::Stray;
-    if (keysQueued >= kKeysQueuedLimit)
-        return Taken::Broken;
     key.code = std::uint32_t(code);
     key.repeatRate = int(std::clamp<std::int64_t>(m.values[p::kKeyRate], 0, 100));
     key.repeatDelay = int(std::clamp<std::int64_t>(m.values[p::kKeyDelay], 100, 2000));
+    return postKeyboard([this, key] { emit q->keyTyped(key); });
+}
+
+// What a video window's keyboard sends reaches the GUI thread through the
+// event queue, a bounded number at a time.
+MciClient::Impl::Taken MciClient::Impl::postKeyboard(std::function<void()> emitIt)
+{
+    if (keysQueued >= kKeysQueuedLimit)
+        return Taken::Broken;
     ++keysQueued;
     QMetaObject::invokeMethod(
         q,
-        [this, key] {
+        [this, emitIt = std::move(emitIt)] {
             --keysQueued;
-            emit q->keyTyped(key);
+            emitIt();
         },
         Qt::QueuedConnection);
     return Taken::Used;
